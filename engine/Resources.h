@@ -1,0 +1,76 @@
+// Data assets loaded by path from the resources/ folder ("LevelConfig/Level1" reads
+// resources/LevelConfig/Level1.json). Typed assets are parsed once and cached by path.
+// The root is, in order: SetRoot(), the CORVANE_RESOURCES environment variable, the folder the
+// build was configured with.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+struct LoadError {
+    std::string File;     // the file that failed (full path)
+    std::string Message;  // what and where: "CarDatas[2].Position: ..."
+    std::string Text() const { return File + ": " + Message; }
+};
+
+class Resources {
+public:
+    static void SetRoot(std::filesystem::path root);
+    static std::filesystem::path Root();
+    // Full path of the asset at `path` (without extension; ".json" is added when none is given).
+    static std::filesystem::path PathOf(std::string_view path);
+    static bool Exists(std::string_view path);
+
+    // Reads the asset's text; nullopt with `error` filled when it is missing or unreadable.
+    static std::optional<std::string> ReadText(std::string_view path, LoadError* error = nullptr);
+    // Reads and parses the asset as JSON; nullopt with `error` filled when missing or malformed.
+    static std::optional<nlohmann::json> ReadJson(std::string_view path, LoadError* error = nullptr);
+
+    // A typed asset, parsed once by `parse` and cached by path. Returns nullptr when the file is
+    // missing or `parse` fails (throws or returns nullptr); `error` says why.
+    template <class T>
+    static std::shared_ptr<const T> Load(
+        std::string_view path, const std::function<std::shared_ptr<T>(const nlohmann::json&, const std::string& file)>& parse,
+        LoadError* error = nullptr);
+
+    static void ClearCache();
+
+private:
+    static std::map<std::string, std::shared_ptr<const void>, std::less<>>& Cache();
+};
+
+template <class T>
+std::shared_ptr<const T> Resources::Load(
+    std::string_view path, const std::function<std::shared_ptr<T>(const nlohmann::json&, const std::string& file)>& parse,
+    LoadError* error) {
+    auto& cache = Cache();
+    const std::string key = std::string(typeid(T).name()) + "|" + std::string(path);
+    if (auto it = cache.find(key); it != cache.end()) return std::static_pointer_cast<const T>(it->second);
+    auto json = ReadJson(path, error);
+    if (!json) return nullptr;
+    const std::string file = PathOf(path).string();
+    std::shared_ptr<T> asset;
+    try {
+        asset = parse(*json, file);
+    } catch (const std::exception& e) {
+        if (error) *error = {file, e.what()};
+        return nullptr;
+    }
+    if (!asset) {
+        if (error && error->Message.empty()) *error = {file, "could not be read"};
+        return nullptr;
+    }
+    cache[key] = asset;
+    return asset;
+}
+
+}  // namespace Engine

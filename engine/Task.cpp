@@ -1,0 +1,133 @@
+#include "engine/Task.h"
+
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace Engine {
+
+void TaskPromiseBase::ThrowIfStopped() const {
+    if (OwnerGone()) throw TaskCanceled();
+}
+
+void ReportUnobservedTaskError(std::exception_ptr error) {
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCanceled&) {
+        return;  // cancellation ends a task quietly
+    } catch (...) {
+    }
+    if (World* w = World::CurrentOrNull()) {
+        w->Tasks().Report(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Unobserved task error: ") + e.what());
+    } catch (...) {
+        Log::Error("Unobserved task error: unknown exception");
+    }
+}
+
+bool WaitAwaiter::await_resume() const {
+    if (_scheduler && _scheduler->ShuttingDown()) throw TaskCanceled();
+    if (_promise) _promise->ThrowIfStopped();
+    return _cancelled;
+}
+
+void WaitAwaiter::Suspend(std::coroutine_handle<> h, TaskPromiseBase* promise) {
+    _promise = promise;
+    _scheduler = &World::Current().Tasks();
+    _scheduler->Enqueue(this, h);
+}
+
+TaskScheduler::~TaskScheduler() { Shutdown(); }
+
+void TaskScheduler::Report(std::exception_ptr error) {
+    if (_errorHandler) {
+        _errorHandler(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Unobserved task error: ") + e.what());
+    } catch (...) {
+        Log::Error("Unobserved task error: unknown exception");
+    }
+}
+
+void TaskScheduler::Enqueue(WaitAwaiter* awaiter, std::coroutine_handle<> h) {
+    Entry e{h, awaiter, 0.0, 0};
+    if (awaiter->_kind == WaitAwaiter::Kind::Delay) {
+        e.Deadline = (awaiter->_scaling == TimeScaling::Scaled ? GameTime : UnscaledTime) + awaiter->_seconds;
+    }
+    if (awaiter->_kind == WaitAwaiter::Kind::Physics) {
+        e.EnqueuedRound = _physicsRound;
+        _physics.push_back(e);
+    } else {
+        e.EnqueuedRound = _updateRound;
+        _update.push_back(e);
+    }
+}
+
+bool TaskScheduler::Due(const Entry& e, double gameTime, double unscaledTime, long round) {
+    WaitAwaiter& a = *e.Awaiter;
+    if (a._promise && a._promise->OwnerGone()) return true;
+    if (a._token.IsCancellationRequested()) {
+        a._cancelled = true;
+        return true;
+    }
+    if (round <= e.EnqueuedRound) return false;
+    switch (a._kind) {
+        case WaitAwaiter::Kind::Frame:
+        case WaitAwaiter::Kind::Physics: return true;
+        case WaitAwaiter::Kind::Delay:
+            return (a._scaling == TimeScaling::Scaled ? gameTime : unscaledTime) >= e.Deadline - 1e-9;
+        case WaitAwaiter::Kind::Until: return !a._predicate || a._predicate();
+    }
+    return true;
+}
+
+void TaskScheduler::RunPhysicsStep() {
+    ++_physicsRound;
+    std::vector<Entry> pending;
+    pending.swap(_physics);
+    for (const Entry& e : pending) {
+        if (_shuttingDown || Due(e, GameTime, UnscaledTime, _physicsRound)) {
+            e.Handle.resume();
+        } else {
+            _physics.push_back(e);
+        }
+    }
+}
+
+void TaskScheduler::RunUpdate(double gameTime, double unscaledTime) {
+    GameTime = gameTime;
+    UnscaledTime = unscaledTime;
+    ++_updateRound;
+    std::vector<Entry> pending;
+    pending.swap(_update);
+    for (const Entry& e : pending) {
+        if (_shuttingDown || Due(e, gameTime, unscaledTime, _updateRound)) {
+            e.Handle.resume();
+        } else {
+            _update.push_back(e);
+        }
+    }
+}
+
+void TaskScheduler::Shutdown() {
+    _shuttingDown = true;
+    // Each pass resumes every waiting coroutine; its wait throws TaskCanceled and it unwinds.
+    for (int pass = 0; pass < 1000 && (!_physics.empty() || !_update.empty()); ++pass) {
+        std::vector<Entry> pending;
+        pending.swap(_physics);
+        for (const Entry& e : _update) pending.push_back(e);
+        _update.clear();
+        for (const Entry& e : pending) e.Handle.resume();
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,34 @@
+// A headless world stepped by hand with a fixed frame time, for tests.
+#pragma once
+
+#include "engine/World.h"
+
+#include <filesystem>
+#include <string>
+
+namespace TestSupport {
+
+class HeadlessWorld {
+public:
+    explicit HeadlessWorld(float frameSeconds = 1.f / 60.f) : _dt(frameSeconds) {}
+    Engine::World& World() { return _world; }
+    float FrameSeconds() const { return _dt; }
+    void Frame() { _world.Step(_dt); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // Steps frames until `seconds` of unscaled time have passed.
+    void Seconds(double seconds) {
+        const double end = _world.Clock().UnscaledTime + seconds - 1e-9;
+        while (_world.Clock().UnscaledTime < end) Frame();
+    }
+
+private:
+    float _dt;
+    Engine::World _world;
+};
+
+// A fresh empty directory under the test temp root (CORVANE_TEST_TMP or the system temp dir).
+std::filesystem::path MakeTempDir(const std::string& prefix);
+
+}  // namespace TestSupport
