@@ -18,9 +18,11 @@ struct Obb {
 struct Aabb {
     Vector3 Min{0.f};
     Vector3 Max{0.f};
+    // With the same small slop as the box tests, so a pre-check never rejects a touching pair.
     bool Overlaps(const Aabb& o) const {
-        return Min.x <= o.Max.x && Max.x >= o.Min.x && Min.y <= o.Max.y && Max.y >= o.Min.y && Min.z <= o.Max.z &&
-               Max.z >= o.Min.z;
+        constexpr float kSlop = 1e-5f;
+        return Min.x <= o.Max.x + kSlop && Max.x >= o.Min.x - kSlop && Min.y <= o.Max.y + kSlop &&
+               Max.y >= o.Min.y - kSlop && Min.z <= o.Max.z + kSlop && Max.z >= o.Min.z - kSlop;
     }
 };
 
