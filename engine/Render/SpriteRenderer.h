@@ -18,7 +18,7 @@ public:
     bool FlipX = false;
 
     void SetSprite(std::string sprite) { Sprite = std::move(sprite); }
-    void SetAlpha(float alpha) { Color.a = alpha; }
+    void SetAlpha(float alpha) { Color.w = alpha; }
 };
 
 }  // namespace Engine
