@@ -1,0 +1,267 @@
+#include "app/Domain/GameModel.h"
+
+#include "board/GameConfig.h"
+#include "engine/Log.h"
+#include "engine/Storage.h"
+#include "engine/World.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+using Engine::Log;
+namespace Storage = Engine::Storage;
+
+namespace Game::Domain {
+namespace {
+
+// A stock as a whole count, truncated towards zero; values no int can hold saturate.
+int WholeCount(const float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.f) return std::numeric_limits<int>::max();
+    if (value <= -2147483648.f) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+// Tells the gold counter about gold that was already added once the coins have landed. Runs on
+// by itself; the model may be gone by then, which its life token tells.
+Engine::Task<> NotifyGoldWhenLanded(const std::shared_ptr<Engine::LifeToken> model, Resource* const gold,
+                                    const GameModel::GoldFlightRoutine flight, Engine::Transform* const start,
+                                    Engine::Transform* const target) {
+    try {
+        if (flight) {
+            Engine::Task<> landing = flight(start, target);
+            if (landing.IsValid()) co_await landing;
+        } else {
+            co_await Engine::NextFrame();
+        }
+    } catch (const Engine::TaskCanceled&) {
+        // The frame loop is stopping; the counter still gets the amount below.
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Coin flight failed: ") + e.what());
+    } catch (...) {
+        Log::Error("Coin flight failed");
+    }
+    if (!model->Destroyed) gold->SetChanged();
+}
+
+}  // namespace
+
+GameModel::GameModel(Clock clock) : _clock(std::move(clock)), _gameData(Now()) {}
+
+GameModel::~GameModel() { _life->Destroyed = true; }
+
+// ---------------------------------------------------------------------------- persistence
+
+std::unique_ptr<GameModel> GameModel::Load(const GameConfig& config, Clock clock) {
+    auto model = std::make_unique<GameModel>(std::move(clock));
+    model->LoadGameData(config);
+    return model;
+}
+
+Domain::GameData& GameModel::Prepare(const GameConfig& config) { return LoadGameData(config); }
+
+std::filesystem::path GameModel::GetGameSavePath() {
+    // The file name carries its own separator.
+    return std::filesystem::path(Storage::DataDirectory().string() + std::string(_gameSaveFilename));
+}
+
+Domain::GameData& GameModel::LoadGameData(const GameConfig& config) {
+    if (_loaded) {
+        SaveGame();
+        return _gameData;
+    }
+    const std::filesystem::path path = GetGameSavePath();
+    const std::string file = path.string();
+    // Left by a write that a crash cut short; nothing else writes the save at start-up.
+    Storage::RemoveStaleTemporaryFiles(path);
+
+    std::optional<Domain::GameData> record;
+    bool keepOriginal = false;  // the file holds something the new record would overwrite
+    const Storage::ReadResult read = Storage::ReadFile(path);
+    if (read.NotFound) {
+        Log::Info("Game save not found, starting a new game!");
+    } else {
+        Log::Info("Loading game save : " + file);
+        if (!read.Ok()) {
+            Log::Error(fmt::format("Failed to load saved game due to: {}", read.Error));
+            keepOriginal = true;
+        } else {
+            GameSaveParse parsed = ParseGameSave(read.Bytes, Now());
+            switch (parsed.Result) {
+                case GameSaveParse::Outcome::Error:
+                    Log::Error(fmt::format(">>> Parse GameSave error: {} (in \"{}\")", parsed.Error, file));
+                    keepOriginal = true;
+                    break;
+                case GameSaveParse::Outcome::Null:
+                    Log::Info(fmt::format("Game save \"{}\" holds no record, starting a new game!", file));
+                    break;
+                case GameSaveParse::Outcome::Record:
+                    for (const std::string& problem : parsed.Problems)
+                        Log::Warning(fmt::format("Game save \"{}\": {}", file, problem));
+                    keepOriginal = !parsed.Problems.empty();
+                    record = std::move(parsed.Data);
+                    break;
+            }
+        }
+    }
+    if (!record) {
+        record.emplace(Now());
+        record->Gold.Value = config.GoldDefault;
+        record->Point.Value = 0.f;
+    }
+    if (keepOriginal) {
+        if (const Storage::BackupResult backup = Storage::BackupFile(path)) {
+            Log::Warning(fmt::format("The game save as it was is kept in \"{}\"", backup.Path.string()));
+        } else {
+            Log::Error("The game save as it was could not be kept: " + backup.Error);
+        }
+    }
+    _gameData = std::move(*record);
+    _loaded = true;
+    // A missing or damaged save is replaced at once by the record now in use.
+    SaveGame();
+    return _gameData;
+}
+
+bool GameModel::SaveGame() {
+    const std::filesystem::path path = GetGameSavePath();
+    if (!_loaded) {
+        // Writing the fresh record of an unloaded model would wipe the player's progress.
+        Log::Error(fmt::format("Game save \"{}\" not written: no record has been loaded", path.string()));
+        return false;
+    }
+    if (const Storage::WriteResult written = Storage::WriteFileAtomically(path, WriteGameSave(_gameData)); !written) {
+        Log::Error("Failed to write the game save: " + written.Error);
+        return false;
+    }
+    return true;
+}
+
+bool GameModel::SaveGameData() { return SaveGame(); }
+
+SaveClock::time_point GameModel::Now() const { return _clock ? _clock() : SaveClock::now(); }
+
+// ---------------------------------------------------------------------------- reading
+
+std::string GameModel::CurLevelStr() const { return std::to_string(static_cast<long long>(_gameData.Level) + 1); }
+
+int GameModel::CurSort() const { return WholeCount(_gameData.Sort.Value); }
+int GameModel::CurShuffle() const { return WholeCount(_gameData.Shuffle.Value); }
+int GameModel::CurHelicopter() const { return WholeCount(_gameData.Helicopter.Value); }
+
+SaveClock::time_point GameModel::GetTime() const {
+    if (const auto time = ParseSaveTime(_gameData.Time)) return *time;
+    Log::Warning(fmt::format("Game save time \"{}\" cannot be read; taking it as now", _gameData.Time));
+    return Now();
+}
+
+// ---------------------------------------------------------------------------- changing
+
+void GameModel::Changed(Resource& resource, const float value) {
+    resource.Value += value;
+    resource.SetChanged();
+    SaveGame();
+}
+
+void GameModel::AddGold(const float value, const bool hasFx, Engine::Transform* const posStart,
+                        Engine::Transform* const positionTarget) {
+    if (!hasFx) {
+        Changed(_gameData.Gold, value);
+        return;
+    }
+    // The file holds the new amount at once; the counter waits for the coins.
+    _gameData.Gold.Value += value;
+    SaveGame();
+    if (!GoldFlight && !Engine::World::CurrentOrNull()) {
+        _gameData.Gold.SetChanged();
+        return;
+    }
+    // Every flight notifies when it ends, so a second one started meanwhile loses nothing.
+    NotifyGoldWhenLanded(_life, &_gameData.Gold, GoldFlight, posStart, positionTarget).Forget();
+}
+
+void GameModel::AddSort(const float value) { Changed(_gameData.Sort, value); }
+void GameModel::AddShuffle(const float value) { Changed(_gameData.Shuffle, value); }
+void GameModel::AddHelicopter(const float value) { Changed(_gameData.Helicopter, value); }
+
+void GameModel::LevelUp() {
+    ++_gameData.Level;
+    SaveGame();
+}
+
+void GameModel::SetSound(const bool value) {
+    _gameData.IsSoundOn = value;
+    SaveGame();
+}
+
+void GameModel::SetVibrate(const bool value) {
+    _gameData.IsVibrateOn = value;
+    SaveGame();
+}
+
+void GameModel::SetItemUnlock(const int id) {
+    std::vector<int>& unlocks = _gameData.ItemUnlocks;
+    if (std::find(unlocks.begin(), unlocks.end(), id) != unlocks.end()) return;
+    unlocks.push_back(id);
+    SaveGame();
+}
+
+void GameModel::ShowPopupContinue4(const bool isShow) {
+    _gameData.PopupContinue4 = isShow;
+    SaveGame();
+}
+
+void GameModel::SaveTime() {
+    _gameData.Time = FormatSaveTime(Now());
+    SaveGame();
+}
+
+void GameModel::SetValueChallenge(const int value) {
+    _gameData.Challenge.Value += static_cast<float>(value);
+    _gameData.Challenge.SetChanged();
+    SaveGame();
+}
+
+void GameModel::ClaimChallengeReward(const int idx) {
+    ChallengeModel& challenge = _gameData.Challenge;
+    const int tiers = static_cast<int>(challenge.RewardClaims.size());
+    if (idx < 0 || idx >= tiers) {
+        Log::Error(fmt::format("ClaimChallengeReward: challenge {} has no tier {} (it has {})", challenge.Id, idx,
+                               tiers));
+        return;
+    }
+    challenge.RewardClaims[static_cast<size_t>(idx)].IsClaim = true;
+    if (idx == challenge.IdReward) ++challenge.IdReward;
+    if (challenge.IdReward > tiers - 1) {
+        // Every tier passed: the next challenge starts.
+        ++challenge.Id;
+        challenge.IdReward = -1;
+        const std::optional<ChallengeData> next = FindChallenge(challenge.Id);
+        CreateChallengeData(next ? &*next : nullptr);
+    }
+    challenge.SetChanged();
+    SaveGame();
+}
+
+void GameModel::CreateChallengeData(const ChallengeData* const challengeData) {
+    // After the last challenge its claims stay, all claimed, which is what the challenge screen shows.
+    if (!challengeData) return;
+    _gameData.Challenge.RewardClaims.assign(challengeData->Rewards.size(), RewardClaim{});
+}
+
+std::optional<ChallengeData> GameModel::FindChallenge(const int id) const {
+    if (!LoadChallengeData) return std::nullopt;
+    try {
+        return LoadChallengeData(id);
+    } catch (const std::exception& e) {
+        Log::Error(fmt::format("Challenge {} cannot be loaded: {}", id, e.what()));
+        return std::nullopt;
+    }
+}
+
+}  // namespace Game::Domain

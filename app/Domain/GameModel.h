@@ -1,0 +1,117 @@
+// The player's persistent state: one model made at start-up that owns the saved record for the
+// whole run. Every other part of the game reads the player's progress through it and changes it
+// only through its operations, each of which rewrites the save file before it returns.
+//
+// The save lives at DataDirectory() + "/corvane-save.json" and is always replaced whole and
+// atomically, so a crash leaves the previous save. A save that cannot be read whole (not JSON,
+// members of the wrong kind or out of SaveLimits, an unreadable file) is logged with the file and
+// the member, and copied aside beside it before it is rewritten, so the player's data is never
+// lost without a trace.
+#pragma once
+
+#include "app/Core/Observable.h"
+#include "app/Domain/ChallengeData.h"
+#include "app/Domain/GameData.h"
+#include "engine/Object.h"
+#include "engine/Task.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+class Transform;
+}
+struct GameConfig;
+
+namespace Game::Domain {
+
+// Raises no notifications of its own: observers watch the record's resources and challenge.
+class GameModel : public Core::Observable {
+public:
+    using Clock = std::function<SaveClock::time_point()>;
+    using ChallengeLoader = std::function<std::optional<ChallengeData>(int id)>;
+    using GoldFlightRoutine = std::function<Engine::Task<>(Engine::Transform* start, Engine::Transform* target)>;
+
+    // A model with no record yet; `clock` gives the current time (the system clock by default).
+    explicit GameModel(Clock clock = {});
+    ~GameModel() override;
+    GameModel(const GameModel&) = delete;
+    GameModel& operator=(const GameModel&) = delete;
+
+    // ---- creation and persistence
+    // Makes a model and loads (or creates) the record. Called once at start-up.
+    static std::unique_ptr<GameModel> Load(const GameConfig& config, Clock clock = {});
+    // Loads the record on this model; with one already loaded it only writes the file.
+    Domain::GameData& Prepare(const GameConfig& config);
+    static std::filesystem::path GetGameSavePath();
+    // Writes the whole record. False, with an error logged, when the file could not be written:
+    // the change stays in memory and the next successful write stores it.
+    bool SaveGame();
+    bool SaveGameData();
+    Domain::GameData& GameData() { return _gameData; }
+    const Domain::GameData& GameData() const { return _gameData; }
+
+    // ---- reading
+    int CurLevel() const { return _gameData.Level; }
+    std::string CurLevelStr() const;  // the level being played: "1" for a new game
+    int CurSort() const;              // the stocks, truncated towards zero
+    int CurShuffle() const;
+    int CurHelicopter() const;
+    float GetGold() const { return _gameData.Gold.Value; }
+    float GetPoint() const { return _gameData.Point.Value; }
+    ChallengeModel& CurChallenge() { return _gameData.Challenge; }
+    bool IsSoundOn() const { return _gameData.IsSoundOn; }
+    bool IsVibrateOn() const { return _gameData.IsVibrateOn; }
+    const std::vector<int>& ItemUnlocks() const { return _gameData.ItemUnlocks; }
+    bool IsShowPopupContinue4() const { return _gameData.PopupContinue4; }
+    // Time read back; an unreadable text is logged and taken as now.
+    SaveClock::time_point GetTime() const;
+
+    // ---- changing: each changes the record, then writes the file (the model never clamps)
+    // Negative to spend. Without the effect Gold is notified at once; with it, when the coins land.
+    void AddGold(float value, bool hasFx = false, Engine::Transform* posStart = nullptr,
+                 Engine::Transform* positionTarget = nullptr);
+    void AddSort(float value);
+    void AddShuffle(float value);
+    void AddHelicopter(float value);
+    void LevelUp();
+    void SetSound(bool value);
+    void SetVibrate(bool value);
+    // Appends an item not yet unlocked; an id already present changes and writes nothing.
+    void SetItemUnlock(int id);
+    void ShowPopupContinue4(bool isShow);
+    void SaveTime();
+    void SetValueChallenge(int value);
+    // Marks tier `idx` claimed and moves on to the next challenge once every tier is passed.
+    // An index with no tier is logged and changes nothing.
+    void ClaimChallengeReward(int idx);
+    // Fresh claims, one per reward of `challengeData`; with none, the current claims stay.
+    void CreateChallengeData(const ChallengeData* challengeData);
+
+    // ---- hooks set by the screens
+    // The configuration of challenge `id`; unset or empty means there is no such challenge.
+    ChallengeLoader LoadChallengeData;
+    // Flies coins from `start` to `target` and completes when they have landed. Unset, Gold is
+    // notified after the next frame (at once when no world runs).
+    GoldFlightRoutine GoldFlight;
+
+private:
+    Domain::GameData& LoadGameData(const GameConfig& config);
+    SaveClock::time_point Now() const;
+    std::optional<ChallengeData> FindChallenge(int id) const;
+    void Changed(Resource& resource, float value);
+
+    static constexpr std::string_view _gameSaveFilename = "/corvane-save.json";
+    Clock _clock;
+    Domain::GameData _gameData;
+    bool _loaded = false;
+    // Lets a coin flight that outlives the model skip its notification.
+    std::shared_ptr<Engine::LifeToken> _life = std::make_shared<Engine::LifeToken>();
+};
+
+}  // namespace Game::Domain

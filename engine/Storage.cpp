@@ -1,0 +1,218 @@
+#include "engine/Storage.h"
+
+#include "engine/Log.h"
+
+#include <SDL_error.h>
+#include <SDL_filesystem.h>
+#include <SDL_stdinc.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace Engine::Storage {
+namespace {
+
+// The --data-dir flag; the only state of this file.
+fs::path& DirectoryOverride() {
+    static fs::path directory;
+    return directory;
+}
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+fs::path WithoutTrailingSeparator(const fs::path& path) {
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return fs::path(text);
+}
+
+fs::path DirectoryOf(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+fs::path ChosenDirectory() {
+    if (!DirectoryOverride().empty()) return DirectoryOverride();
+    if (const char* env = std::getenv("CORVANE_DATA_DIR"); env && *env) return fs::path(env);
+    if (char* pref = SDL_GetPrefPath("Corvane", "Corvane")) {
+        const fs::path directory(pref);
+        SDL_free(pref);
+        return directory;
+    }
+    Log::Error(std::string("Storage: the platform gives no application data directory (") + SDL_GetError() +
+               "); using the working directory");
+    std::error_code ec;
+    return fs::current_path(ec);
+}
+
+// Writes every byte, resuming after interruptions and short writes.
+int WriteAll(const int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+// Makes a rename or a new name in `directory` survive a power cut.
+int SyncDirectory(const fs::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    // File systems without directory sync say EINVAL; their renames are as durable as they get.
+    if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
+    ::close(fd);
+    return error;
+}
+
+// A replacement keeps the permissions of the file it replaces.
+mode_t ModeFor(const fs::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return 0644;
+}
+
+std::string LocalStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    const size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return std::string(text, n);
+}
+
+std::string TemporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+}  // namespace
+
+void SetDataDirectory(const fs::path& directory) { DirectoryOverride() = directory; }
+
+fs::path DataDirectory() {
+    const fs::path directory = WithoutTrailingSeparator(ChosenDirectory());
+    std::error_code ec;
+    fs::create_directories(directory, ec);
+    if (ec) Log::Error("Storage: cannot create the data directory " + Quoted(directory) + ": " + ec.message());
+    return directory;
+}
+
+WriteResult WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+    if (path.filename().empty()) return {"cannot write " + Quoted(path) + ": not a file name"};
+    const fs::path directory = DirectoryOf(path);
+    std::string temporary = (directory / (TemporaryPrefix(path) + "XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return {"cannot create a temporary file beside " + Quoted(path) + ": " + ErrnoText(error)};
+    }
+
+    auto fail = [&](const char* step, const int error, const bool open) {
+        if (open) ::close(fd);
+        ::unlink(temporary.c_str());
+        return WriteResult{"cannot write " + Quoted(path) + " (" + std::string(step) + "): " + ErrnoText(error)};
+    };
+    if (::fchmod(fd, ModeFor(path)) != 0) return fail("permissions", errno, true);
+    if (const int error = WriteAll(fd, bytes)) return fail("write", error, true);
+    if (::fsync(fd) != 0) return fail("fsync", errno, true);
+    if (::close(fd) != 0) return fail("close", errno, false);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("rename", errno, false);
+    if (const int error = SyncDirectory(directory)) {
+        return {"wrote " + Quoted(path) + " but cannot sync its directory: " + ErrnoText(error)};
+    }
+    return {};
+}
+
+ReadResult ReadFile(const fs::path& path) {
+    ReadResult result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        result.NotFound = error == ENOENT;
+        result.Error = "cannot open " + Quoted(path) + ": " + ErrnoText(error);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        result.Error = "cannot read " + Quoted(path) + ": " + ErrnoText(EISDIR);
+        return result;
+    }
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            result.Error = "cannot read " + Quoted(path) + ": " + ErrnoText(error);
+            result.Bytes.clear();
+            break;
+        }
+        result.Bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return result;
+}
+
+BackupResult BackupFile(const fs::path& path) {
+    const ReadResult original = ReadFile(path);
+    if (original.NotFound) return {{}, "no file to back up at " + Quoted(path)};
+    const std::string stem = path.string() + ".bad-" + LocalStamp() + "-";
+    for (int n = 1; n <= 1000; ++n) {
+        const fs::path candidate(stem + std::to_string(n));
+        if (original.Ok()) {
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ModeFor(path));
+            if (fd < 0) {
+                const int error = errno;
+                if (error == EEXIST) continue;
+                return {{}, "cannot create the backup " + Quoted(candidate) + ": " + ErrnoText(error)};
+            }
+            int error = WriteAll(fd, original.Bytes);
+            if (!error && ::fsync(fd) != 0) error = errno;
+            if (::close(fd) != 0 && !error) error = errno;
+            if (error) {
+                ::unlink(candidate.c_str());
+                return {{}, "cannot write the backup " + Quoted(candidate) + ": " + ErrnoText(error)};
+            }
+        } else if (::link(path.c_str(), candidate.c_str()) != 0) {
+            const int error = errno;
+            if (error == EEXIST) continue;
+            return {{}, original.Error + "; cannot link it to " + Quoted(candidate) + " either: " + ErrnoText(error)};
+        }
+        // The rewrite that follows a backup syncs the same directory, which also makes this name
+        // durable; a failure here loses nothing.
+        (void)SyncDirectory(DirectoryOf(path));
+        return {candidate, {}};
+    }
+    return {{}, "too many backups of " + Quoted(path) + " in one second"};
+}
+
+std::size_t RemoveStaleTemporaryFiles(const fs::path& target) {
+    const std::string prefix = TemporaryPrefix(target);
+    const size_t length = prefix.size() + 6;  // the six characters mkostemp fills in
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(DirectoryOf(target), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code removeError;
+        if (fs::remove(entry.path(), removeError)) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace Engine::Storage

@@ -1,0 +1,733 @@
+#include "app/Domain/GameModel.h"
+
+#include "board/GameConfig.h"
+
+#include "engine/Log.h"
+#include "engine/Storage.h"
+#include "engine/World.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Game::Domain;
+using Engine::LogLevel;
+
+namespace {
+
+fs::path MakeTempDir() {
+    const char* base = std::getenv("CORVANE_TEST_TMP");
+    const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
+    fs::create_directories(root);
+    std::string pattern = (root / "model-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) throw std::logic_error("no " + from);
+    return text.replace(at, from.size(), to);
+}
+
+// The save file of a new game started at the fixture's clock time with 250 gold.
+const std::string kNewGame = R"({
+  "Level": 0,
+  "PopupContinue4": false,
+  "Time": "2026-12-23T01:35:12",
+  "Challenge": {
+    "Id": 0,
+    "IdReward": -1,
+    "Value": 0.0,
+    "RewardClaims": []
+  },
+  "Gold": {
+    "Value": 250.0,
+    "resourceType": 0
+  },
+  "Point": {
+    "Value": 0.0,
+    "resourceType": 1
+  },
+  "Sort": {
+    "Value": 0.0,
+    "resourceType": 2
+  },
+  "Shuffle": {
+    "Value": 0.0,
+    "resourceType": 3
+  },
+  "Helicopter": {
+    "Value": 0.0,
+    "resourceType": 4
+  },
+  "IsSoundOn": true,
+  "IsMusicOn": true,
+  "IsVibrateOn": true,
+  "ItemUnlocks": []
+})";
+
+// A save with a value other than the new-game one in every member.
+const std::string kPlayed = R"({
+  "Level": 41,
+  "PopupContinue4": true,
+  "Time": "2026-11-02T23:59:58",
+  "Challenge": {
+    "Id": 3,
+    "IdReward": 1,
+    "Value": -2.5,
+    "RewardClaims": [
+      {
+        "IsComplete": true,
+        "IsClaim": true
+      },
+      {
+        "IsComplete": true,
+        "IsClaim": false
+      }
+    ]
+  },
+  "Gold": {
+    "Value": 1234.5,
+    "resourceType": 0
+  },
+  "Point": {
+    "Value": 0.1,
+    "resourceType": 1
+  },
+  "Sort": {
+    "Value": 2.9,
+    "resourceType": 2
+  },
+  "Shuffle": {
+    "Value": -1.5,
+    "resourceType": 3
+  },
+  "Helicopter": {
+    "Value": 10000000.0,
+    "resourceType": 4
+  },
+  "IsSoundOn": false,
+  "IsMusicOn": false,
+  "IsVibrateOn": false,
+  "ItemUnlocks": [
+    7,
+    2,
+    11
+  ]
+})";
+
+SaveClock::time_point Utc(const int year, const int month, const int day, const int hour, const int minute,
+                          const int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return SaveClock::from_time_t(::timegm(&t));
+}
+
+// Counts the notifications of each value it watches.
+class Watcher : public Core::IObserver {
+public:
+    void OnObjectChanged(Core::Observable& observable) override { Seen.push_back(&observable); }
+    int Times(const Core::Observable& observable) const {
+        return static_cast<int>(std::count(Seen.begin(), Seen.end(), &observable));
+    }
+    std::vector<const Core::Observable*> Seen;
+};
+
+class GameModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) _oldTz = tz;
+        ::setenv("TZ", "UTC", 1);  // the save's Time is local time
+        ::tzset();
+        Engine::Storage::SetDataDirectory(_dir);
+    }
+    void TearDown() override {
+        Engine::Storage::SetDataDirectory({});
+        if (_oldTz) ::setenv("TZ", _oldTz->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+        fs::remove_all(_dir);
+    }
+
+    std::unique_ptr<GameModel> Load() {
+        return GameModel::Load(_config, [this] { return _now; });
+    }
+    fs::path SavePath() const { return _dir / "corvane-save.json"; }
+    void WriteSave(const std::string& text) const { std::ofstream(SavePath(), std::ios::binary) << text; }
+    std::string SaveText() const { return Slurp(SavePath()); }
+    std::vector<fs::path> Backups() const {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(_dir))
+            if (e.path().filename().string().starts_with("corvane-save.json.bad-")) found.push_back(e.path());
+        return found;
+    }
+    // The record that the file on disk holds now.
+    GameData OnDisk() const {
+        GameSaveParse parsed = ParseGameSave(SaveText(), _now);
+        EXPECT_EQ(parsed.Result, GameSaveParse::Outcome::Record) << parsed.Error;
+        EXPECT_TRUE(parsed.Problems.empty());
+        return parsed.Data;
+    }
+
+    const fs::path _dir = MakeTempDir();
+    const GameConfig _config = [] {
+        GameConfig config;
+        config.GoldDefault = 250.f;
+        return config;
+    }();
+    SaveClock::time_point _now = Utc(2026, 12, 23, 1, 35, 12);
+    std::optional<std::string> _oldTz;
+};
+
+// ------------------------------------------------------------------------------ loading
+
+TEST_F(GameModelTest, FirstStartWritesTheNewGameRecord) {
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Game save not found, starting a new game!"));
+    EXPECT_EQ(SaveText(), kNewGame);
+    EXPECT_EQ(model->CurLevelStr(), "1");
+    EXPECT_EQ(model->GetGold(), 250.f);
+    EXPECT_EQ(GameModel::GetGameSavePath(), SavePath());
+    EXPECT_TRUE(Backups().empty());
+}
+
+TEST_F(GameModelTest, EmptyObjectLoadsWithNoGoldAndIsWrittenBackInFull) {
+    WriteSave("{}");
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Loading game save : " + SavePath().string()));
+    EXPECT_EQ(model->GetGold(), 0.f);
+    EXPECT_EQ(SaveText(), Replaced(kNewGame, "250.0", "0.0"));
+    EXPECT_TRUE(Backups().empty()) << "missing members are no damage";
+}
+
+TEST_F(GameModelTest, MissingMembersTakeNewRecordValuesAndUnknownOnesAreDropped) {
+    WriteSave(R"({"Level": 4, "Skin": [1, 2], "Gold": {"Value": 9}})");
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_EQ(model->CurLevel(), 4);
+    EXPECT_EQ(model->GetGold(), 9.f);
+    EXPECT_TRUE(model->IsSoundOn());
+    EXPECT_EQ(model->GetTime(), _now) << "a missing Time is the time of loading";
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.Level, LogLevel::Info) << line.Text;
+    EXPECT_TRUE(Backups().empty());
+    EXPECT_EQ(SaveText().find("Skin"), std::string::npos);
+}
+
+TEST_F(GameModelTest, NullRecordStartsANewGame) {
+    WriteSave("null");
+    const auto model = Load();
+    EXPECT_EQ(SaveText(), kNewGame);
+    EXPECT_TRUE(Backups().empty()) << "null holds nothing to keep";
+}
+
+TEST_F(GameModelTest, PlayedSaveReadsBackEveryMemberAndIsRewrittenByteForByte) {
+    WriteSave(kPlayed);
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_EQ(SaveText(), kPlayed);
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, "")) << "a good save raises no complaint";
+    EXPECT_TRUE(Backups().empty());
+
+    EXPECT_EQ(model->CurLevel(), 41);
+    EXPECT_EQ(model->CurLevelStr(), "42");
+    EXPECT_TRUE(model->IsShowPopupContinue4());
+    EXPECT_EQ(model->GetTime(), Utc(2026, 11, 2, 23, 59, 58));
+    EXPECT_EQ(model->CurChallenge().Id, 3);
+    EXPECT_EQ(model->CurChallenge().IdReward, 1);
+    EXPECT_EQ(model->CurChallenge().Value, -2.5f);
+    ASSERT_EQ(model->CurChallenge().RewardClaims.size(), 2u);
+    EXPECT_TRUE(model->CurChallenge().RewardClaims[1].IsComplete);
+    EXPECT_FALSE(model->CurChallenge().RewardClaims[1].IsClaim);
+    EXPECT_EQ(model->GetGold(), 1234.5f);
+    EXPECT_EQ(model->GetPoint(), 0.1f);
+    EXPECT_EQ(model->CurSort(), 2) << "2.9 truncates";
+    EXPECT_EQ(model->CurShuffle(), -1) << "towards zero";
+    EXPECT_EQ(model->CurHelicopter(), 10000000);
+    EXPECT_FALSE(model->IsSoundOn());
+    EXPECT_FALSE(model->IsVibrateOn());
+    EXPECT_FALSE(model->GameData().IsMusicOn);
+    EXPECT_EQ(model->ItemUnlocks(), (std::vector<int>{7, 2, 11}));
+}
+
+struct UnparseableCase {
+    const char* Name;
+    std::string Content;
+};
+
+void PrintTo(const UnparseableCase& c, std::ostream* os) { *os << c.Name; }
+
+class UnparseableSaveTest : public GameModelTest, public ::testing::WithParamInterface<UnparseableCase> {};
+
+TEST_P(UnparseableSaveTest, IsLoggedKeptAsABackupAndReplacedByANewGame) {
+    WriteSave(GetParam().Content);
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, ">>> Parse GameSave error: "));
+    EXPECT_TRUE(log.Contains(SavePath().string()));
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(Slurp(backups[0]), GetParam().Content);
+    EXPECT_TRUE(log.Contains(backups[0].string())) << "the log says where the old save went";
+    EXPECT_EQ(SaveText(), kNewGame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnparseableSaveTest,
+                         ::testing::Values(UnparseableCase{"Truncated", kPlayed.substr(0, kPlayed.size() / 2)},
+                                           UnparseableCase{"Empty", ""},
+                                           UnparseableCase{"NotJson", "Level=3\n"},
+                                           UnparseableCase{"Binary", std::string("\xff\xfe\0{", 4)},
+                                           UnparseableCase{"Array", "[1, 2]"},
+                                           UnparseableCase{"HugeNumber", R"({"Level": 1e400})"}),
+                         [](const ::testing::TestParamInfo<UnparseableCase>& c) { return std::string(c.param.Name); });
+
+TEST_F(GameModelTest, UnreadableSaveIsLoggedAndTheGameRunsOnInMemory) {
+    fs::create_directories(SavePath() / "in-the-way");  // a directory where the file should be
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Failed to load saved game due to: "));
+    EXPECT_EQ(model->GetGold(), 250.f);
+    model->AddSort(1);
+    EXPECT_EQ(model->CurSort(), 1);
+    EXPECT_FALSE(model->SaveGame());
+    EXPECT_TRUE(fs::is_directory(SavePath() / "in-the-way")) << "nothing of it is removed";
+}
+
+// ------------------------------------------------------------------------------ damaged members
+
+struct DamagedMember {
+    const char* Name;
+    const char* Pointer;  // where in kPlayed the bad value goes
+    const char* Value;    // the bad value as JSON
+    const char* Member;   // the member the log must name
+    std::function<void(const GameData&)> Check;  // the member took its new-record value
+};
+
+void PrintTo(const DamagedMember& c, std::ostream* os) { *os << c.Name; }
+
+class DamagedMemberTest : public GameModelTest, public ::testing::WithParamInterface<DamagedMember> {};
+
+TEST_P(DamagedMemberTest, IsLoggedTakesTheNewRecordValueKeepsTheRestAndBacksUpTheOriginal) {
+    const DamagedMember& c = GetParam();
+    nlohmann::json save = nlohmann::json::parse(kPlayed);
+    save[nlohmann::json::json_pointer(c.Pointer)] = nlohmann::json::parse(c.Value);
+    const std::string original = save.dump(2);
+    WriteSave(original);
+
+    std::unique_ptr<GameModel> model;
+    {
+        const Engine::LogCapture log;
+        model = Load();
+        bool named = false;
+        for (const auto& line : log.Lines())
+            named |= line.Level == LogLevel::Warning && line.Text.find(SavePath().string()) != std::string::npos &&
+                     line.Text.find(std::string("\"") + c.Member + "\"") != std::string::npos;
+        EXPECT_TRUE(named) << "one line names the file and " << c.Member;
+    }
+    c.Check(model->GameData());
+    if (std::string(c.Pointer) != "/Level") {
+        EXPECT_EQ(model->CurLevel(), 41) << "other members are kept";
+    }
+    if (!std::string(c.Pointer).starts_with("/Gold")) {
+        EXPECT_EQ(model->GetGold(), 1234.5f);
+    }
+
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(Slurp(backups[0]), original);
+    // What was written back is clean: the next start complains about nothing.
+    const Engine::LogCapture again;
+    const auto reloaded = Load();
+    EXPECT_FALSE(again.Contains(LogLevel::Warning, ""));
+    EXPECT_EQ(Backups().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, DamagedMemberTest,
+    ::testing::Values(
+        DamagedMember{"LevelText", "/Level", R"("7")", "Level", [](const GameData& d) { EXPECT_EQ(d.Level, 0); }},
+        DamagedMember{"LevelNegative", "/Level", "-5", "Level", [](const GameData& d) { EXPECT_EQ(d.Level, 0); }},
+        DamagedMember{"LevelFraction", "/Level", "2.5", "Level", [](const GameData& d) { EXPECT_EQ(d.Level, 0); }},
+        DamagedMember{"LevelAbsurd", "/Level", "3000000000", "Level",
+                      [](const GameData& d) { EXPECT_EQ(d.Level, 0); }},
+        DamagedMember{"PopupNumber", "/PopupContinue4", "1", "PopupContinue4",
+                      [](const GameData& d) { EXPECT_FALSE(d.PopupContinue4); }},
+        DamagedMember{"TimeNumber", "/Time", "20261223", "Time",
+                      [](const GameData& d) { EXPECT_EQ(d.Time, "2026-12-23T01:35:12"); }},
+        DamagedMember{"TimeOtherForm", "/Time", R"("12/23/2026 1:35:12 AM")", "Time",
+                      [](const GameData& d) { EXPECT_EQ(d.Time, "2026-12-23T01:35:12"); }},
+        DamagedMember{"TimeBeyondTheClock", "/Time", R"("4746-12-23")", "Time",
+                      [](const GameData& d) { EXPECT_EQ(d.Time, "2026-12-23T01:35:12"); }},
+        DamagedMember{"ChallengeArray", "/Challenge", "[]", "Challenge",
+                      [](const GameData& d) {
+                          EXPECT_EQ(d.Challenge.Id, 0);
+                          EXPECT_EQ(d.Challenge.IdReward, -1);
+                          EXPECT_TRUE(d.Challenge.RewardClaims.empty());
+                      }},
+        DamagedMember{"ChallengeIdNegative", "/Challenge/Id", "-3", "Challenge.Id",
+                      [](const GameData& d) { EXPECT_EQ(d.Challenge.Id, 0); }},
+        DamagedMember{"IdRewardBelowStart", "/Challenge/IdReward", "-2", "Challenge.IdReward",
+                      [](const GameData& d) { EXPECT_EQ(d.Challenge.IdReward, -1); }},
+        DamagedMember{"ChallengeValueNaN", "/Challenge/Value", R"("NaN")", "Challenge.Value",
+                      [](const GameData& d) { EXPECT_EQ(d.Challenge.Value, 0.f); }},
+        DamagedMember{"ClaimsObject", "/Challenge/RewardClaims", "{}", "Challenge.RewardClaims",
+                      [](const GameData& d) { EXPECT_TRUE(d.Challenge.RewardClaims.empty()); }},
+        DamagedMember{"ClaimNumber", "/Challenge/RewardClaims/0", "7", "Challenge.RewardClaims[0]",
+                      [](const GameData& d) {
+                          ASSERT_EQ(d.Challenge.RewardClaims.size(), 2u) << "later tiers keep their index";
+                          EXPECT_FALSE(d.Challenge.RewardClaims[0].IsComplete);
+                          EXPECT_TRUE(d.Challenge.RewardClaims[1].IsComplete);
+                      }},
+        DamagedMember{"ClaimFlagText", "/Challenge/RewardClaims/1/IsComplete", R"("yes")",
+                      "Challenge.RewardClaims[1].IsComplete",
+                      [](const GameData& d) { EXPECT_FALSE(d.Challenge.RewardClaims[1].IsComplete); }},
+        DamagedMember{"GoldAbsurd", "/Gold/Value", "1e30", "Gold.Value",
+                      [](const GameData& d) { EXPECT_EQ(d.Gold.Value, 0.f); }},
+        DamagedMember{"GoldInfinity", "/Gold/Value", R"("Infinity")", "Gold.Value",
+                      [](const GameData& d) { EXPECT_EQ(d.Gold.Value, 0.f); }},
+        DamagedMember{"GoldNull", "/Gold", "null", "Gold", [](const GameData& d) { EXPECT_EQ(d.Gold.Value, 0.f); }},
+        DamagedMember{"GoldOfAnotherType", "/Gold/resourceType", "3", "Gold.resourceType",
+                      [](const GameData& d) {
+                          EXPECT_EQ(d.Gold.resourceType, ResourceType::Gold);
+                          EXPECT_EQ(d.Gold.Value, 1234.5f);
+                      }},
+        DamagedMember{"SortFlag", "/Sort/Value", "true", "Sort.Value",
+                      [](const GameData& d) { EXPECT_EQ(d.Sort.Value, 0.f); }},
+        DamagedMember{"HelicopterBeyondFloat", "/Helicopter/Value", "1e39", "Helicopter.Value",
+                      [](const GameData& d) { EXPECT_EQ(d.Helicopter.Value, 0.f); }},
+        DamagedMember{"SoundText", "/IsSoundOn", R"("false")", "IsSoundOn",
+                      [](const GameData& d) { EXPECT_TRUE(d.IsSoundOn); }},
+        DamagedMember{"UnlocksText", "/ItemUnlocks", R"("7,2")", "ItemUnlocks",
+                      [](const GameData& d) { EXPECT_TRUE(d.ItemUnlocks.empty()); }},
+        DamagedMember{"UnlockText", "/ItemUnlocks/1", R"("a")", "ItemUnlocks[1]",
+                      [](const GameData& d) { EXPECT_EQ(d.ItemUnlocks, (std::vector<int>{7, 11})); }},
+        DamagedMember{"UnlockRepeated", "/ItemUnlocks/2", "7", "ItemUnlocks[2]",
+                      [](const GameData& d) { EXPECT_EQ(d.ItemUnlocks, (std::vector<int>{7, 2})); }}),
+    [](const ::testing::TestParamInfo<DamagedMember>& c) { return std::string(c.param.Name); });
+
+TEST_F(GameModelTest, LegitimateOddValuesAreKept) {
+    // Negative stocks and challenge values are states the game itself can reach.
+    WriteSave(R"({"Challenge": {"Value": -40.0}, "Sort": {"Value": -1.0}, "Gold": {"Value": 7.038531e-26},
+                  "Time": "2026-12-20", "ItemUnlocks": [-4]})");
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, ""));
+    EXPECT_EQ(model->CurChallenge().Value, -40.f);
+    EXPECT_EQ(model->CurSort(), -1);
+    EXPECT_EQ(model->GetGold(), 7.038531e-26f) << "a float next to a midpoint reads back exactly";
+    EXPECT_EQ(model->GetTime(), Utc(2026, 12, 20, 0, 0, 0)) << "a date alone is midnight";
+    EXPECT_EQ(OnDisk().Gold.Value, 7.038531e-26f);
+}
+
+// ------------------------------------------------------------------------------ persistence
+
+TEST_F(GameModelTest, PrepareOnALoadedModelOnlyWritesTheFile) {
+    const auto model = Load();
+    WriteSave("overwritten meanwhile");
+    const Engine::LogCapture log;
+    GameData& record = model->Prepare(_config);
+    EXPECT_EQ(&record, &model->GameData());
+    EXPECT_EQ(SaveText(), kNewGame);
+    EXPECT_FALSE(log.Contains("Parse GameSave"));
+}
+
+TEST_F(GameModelTest, AModelThatLoadedNothingNeverWrites) {
+    WriteSave(kPlayed);
+    GameModel model([this] { return _now; });
+    const Engine::LogCapture log;
+    EXPECT_FALSE(model.SaveGame());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "no record has been loaded"));
+    EXPECT_EQ(SaveText(), kPlayed);
+    model.Prepare(_config);
+    EXPECT_EQ(SaveText(), kPlayed) << "Prepare loads the file first";
+}
+
+struct Change {
+    const char* Name;
+    std::function<void(GameModel&)> Apply;
+    std::function<void(const GameData&)> Check;         // on the record read back from disk
+    std::function<const Core::Observable*(GameModel&)> Notified;  // null: nothing is notified
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.Name; }
+
+class ChangeTest : public GameModelTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ChangeTest, IsOnDiskWhenItReturnsAndNotifiesItsValue) {
+    WriteSave(kPlayed);
+    const auto model = Load();
+    GameData& record = model->GameData();
+    Watcher watcher;
+    for (Core::Observable* o : std::initializer_list<Core::Observable*>{
+             &record.Gold, &record.Point, &record.Sort, &record.Shuffle, &record.Helicopter, &record.Challenge})
+        o->AddObserver(&watcher);
+
+    GetParam().Apply(*model);
+    GetParam().Check(OnDisk());
+    if (GetParam().Notified) {
+        ASSERT_EQ(watcher.Seen.size(), 1u);
+        EXPECT_EQ(watcher.Seen[0], GetParam().Notified(*model));
+    } else {
+        EXPECT_TRUE(watcher.Seen.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ChangeTest,
+    ::testing::Values(
+        Change{"AddGold", [](GameModel& m) { m.AddGold(-234.5f); },
+               [](const GameData& d) { EXPECT_EQ(d.Gold.Value, 1000.f); },
+               [](GameModel& m) -> const Core::Observable* { return &m.GameData().Gold; }},
+        Change{"AddSortBelowZero", [](GameModel& m) { m.AddSort(-3); },
+               [](const GameData& d) { EXPECT_EQ(d.Sort.Value, 2.9f - 3.f); },
+               [](GameModel& m) -> const Core::Observable* { return &m.GameData().Sort; }},
+        Change{"AddShuffle", [](GameModel& m) { m.AddShuffle(1); },
+               [](const GameData& d) { EXPECT_EQ(d.Shuffle.Value, -0.5f); },
+               [](GameModel& m) -> const Core::Observable* { return &m.GameData().Shuffle; }},
+        Change{"AddHelicopter", [](GameModel& m) { m.AddHelicopter(-1); },
+               [](const GameData& d) { EXPECT_EQ(d.Helicopter.Value, 9999999.f); },
+               [](GameModel& m) -> const Core::Observable* { return &m.GameData().Helicopter; }},
+        Change{"LevelUp", [](GameModel& m) { m.LevelUp(); }, [](const GameData& d) { EXPECT_EQ(d.Level, 42); },
+               nullptr},
+        Change{"SetSound", [](GameModel& m) { m.SetSound(true); },
+               [](const GameData& d) { EXPECT_TRUE(d.IsSoundOn); }, nullptr},
+        Change{"SetVibrate", [](GameModel& m) { m.SetVibrate(true); },
+               [](const GameData& d) { EXPECT_TRUE(d.IsVibrateOn); }, nullptr},
+        Change{"SetItemUnlock", [](GameModel& m) { m.SetItemUnlock(5); },
+               [](const GameData& d) { EXPECT_EQ(d.ItemUnlocks, (std::vector<int>{7, 2, 11, 5})); }, nullptr},
+        Change{"ShowPopupContinue4", [](GameModel& m) { m.ShowPopupContinue4(false); },
+               [](const GameData& d) { EXPECT_FALSE(d.PopupContinue4); }, nullptr},
+        Change{"SaveTime", [](GameModel& m) { m.SaveTime(); },
+               [](const GameData& d) { EXPECT_EQ(d.Time, "2026-12-23T01:35:12"); }, nullptr},
+        Change{"SetValueChallenge", [](GameModel& m) { m.SetValueChallenge(4); },
+               [](const GameData& d) { EXPECT_EQ(d.Challenge.Value, 1.5f); },
+               [](GameModel& m) -> const Core::Observable* { return &m.GameData().Challenge; }}),
+    [](const ::testing::TestParamInfo<Change>& c) { return std::string(c.param.Name); });
+
+TEST_F(GameModelTest, UnlockingAnItemAlreadyUnlockedChangesAndWritesNothing) {
+    WriteSave(kPlayed);
+    const auto model = Load();
+    fs::remove(SavePath());  // any write would bring the file back
+    model->SetItemUnlock(2);
+    EXPECT_EQ(model->ItemUnlocks(), (std::vector<int>{7, 2, 11}));
+    EXPECT_FALSE(fs::exists(SavePath()));
+}
+
+TEST_F(GameModelTest, SavedTimeReadsBackAndAnUnreadableOneIsTakenAsNow) {
+    const auto model = Load();
+    EXPECT_EQ(model->GetTime(), _now);
+    _now += std::chrono::hours(30);
+    model->SaveTime();
+    EXPECT_EQ(model->GameData().Time, "2026-12-24T07:35:12");
+    EXPECT_EQ(model->GetTime(), _now);
+
+    model->GameData().Time = "23.12.2026";
+    const Engine::LogCapture log;
+    EXPECT_EQ(model->GetTime(), _now);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "23.12.2026"));
+}
+
+// ------------------------------------------------------------------------------ challenge
+
+class ChallengeTest : public GameModelTest {
+protected:
+    void SetUp() override {
+        GameModelTest::SetUp();
+        model = Load();
+        // Challenge 1 has three tiers; there is no challenge after it.
+        model->LoadChallengeData = [this](const int id) -> std::optional<ChallengeData> {
+            asked.push_back(id);
+            if (id == 1) return ChallengeData{{RewardData{0, 100.f}, RewardData{1, 2.f}, RewardData{2, 1.f}}};
+            return std::nullopt;
+        };
+        const ChallengeData first{{RewardData{}, RewardData{}}};
+        model->CreateChallengeData(&first);
+        model->CurChallenge().AddObserver(&watcher);
+    }
+    // What the challenge screen does when the vehicles reach tier `tier`.
+    void Reach(const int tier) {
+        model->CurChallenge().RewardClaims[static_cast<size_t>(tier)].IsComplete = true;
+        model->CurChallenge().IdReward = tier;
+    }
+    std::unique_ptr<GameModel> model;
+    Watcher watcher;
+    std::vector<int> asked;
+};
+
+TEST_F(ChallengeTest, ClaimingTheLastTierMovesOnToTheNextChallenge) {
+    const ChallengeModel& challenge = model->CurChallenge();
+    Reach(0);
+    model->ClaimChallengeReward(0);
+    EXPECT_TRUE(challenge.RewardClaims[0].IsClaim);
+    EXPECT_EQ(challenge.IdReward, 1);
+    EXPECT_EQ(challenge.Id, 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(OnDisk().Challenge.IdReward, 1);
+
+    Reach(1);
+    model->ClaimChallengeReward(1);
+    EXPECT_EQ(challenge.Id, 1);
+    EXPECT_EQ(challenge.IdReward, -1);
+    EXPECT_EQ(asked, std::vector<int>{1});
+    ASSERT_EQ(challenge.RewardClaims.size(), 3u);
+    for (const RewardClaim& claim : challenge.RewardClaims) EXPECT_FALSE(claim.IsComplete || claim.IsClaim);
+    EXPECT_EQ(watcher.Times(challenge), 2);
+    const GameData disk = OnDisk();
+    EXPECT_EQ(disk.Challenge.Id, 1);
+    EXPECT_EQ(disk.Challenge.RewardClaims.size(), 3u);
+}
+
+TEST_F(ChallengeTest, ClaimingATierNotYetNamedByIdRewardDoesNotAdvance) {
+    model->ClaimChallengeReward(1);
+    EXPECT_TRUE(model->CurChallenge().RewardClaims[1].IsClaim);
+    EXPECT_EQ(model->CurChallenge().IdReward, -1);
+    EXPECT_EQ(model->CurChallenge().Id, 0);
+    EXPECT_EQ(watcher.Times(model->CurChallenge()), 1);
+}
+
+TEST_F(ChallengeTest, AfterTheLastChallengeItsClaimsStayAllClaimed) {
+    model->CurChallenge().Id = 1;
+    for (int tier = 0; tier < 2; ++tier) {
+        Reach(tier);
+        model->ClaimChallengeReward(tier);
+    }
+    EXPECT_EQ(model->CurChallenge().Id, 2);
+    EXPECT_EQ(asked, std::vector<int>{2});
+    ASSERT_EQ(model->CurChallenge().RewardClaims.size(), 2u);
+    for (const RewardClaim& claim : model->CurChallenge().RewardClaims) EXPECT_TRUE(claim.IsClaim);
+
+    model->LoadChallengeData = nullptr;  // no configuration at all reads the same way
+    Reach(1);
+    model->ClaimChallengeReward(1);
+    EXPECT_EQ(model->CurChallenge().Id, 3);
+    EXPECT_EQ(model->CurChallenge().RewardClaims.size(), 2u);
+}
+
+TEST_F(ChallengeTest, ClaimOfATierThatDoesNotExistChangesNothing) {
+    fs::remove(GameModel::GetGameSavePath());
+    for (const int idx : {-1, 2}) {
+        const Engine::LogCapture log;
+        model->ClaimChallengeReward(idx);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "ClaimChallengeReward")) << idx;
+    }
+    EXPECT_FALSE(fs::exists(GameModel::GetGameSavePath()));
+    EXPECT_TRUE(watcher.Seen.empty());
+    for (const RewardClaim& claim : model->CurChallenge().RewardClaims) EXPECT_FALSE(claim.IsClaim);
+}
+
+// ------------------------------------------------------------------------------ coin flight
+
+Engine::Task<> FlyFor(const double seconds, const bool fail) {
+    co_await Engine::Delay(seconds);
+    if (fail) throw std::runtime_error("coin template missing");
+}
+
+class CoinFlightTest : public GameModelTest {
+protected:
+    void SetUp() override {
+        GameModelTest::SetUp();
+        model = Load();
+        model->GameData().Gold.AddObserver(&watcher);
+    }
+    int GoldNotices() const { return watcher.Times(model->GameData().Gold); }
+    // Steps whole frames of 1/60 s until `seconds` of game time have passed.
+    void Run(const double seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60 + 0.5); ++frame) world->Step(1.f / 60.f);
+    }
+
+    std::unique_ptr<Engine::World> world = std::make_unique<Engine::World>();
+    std::unique_ptr<GameModel> model;
+    Watcher watcher;
+};
+
+TEST_F(CoinFlightTest, WithoutAWorldOrAFlightTheCounterIsToldAtOnce) {
+    world.reset();
+    model->AddGold(10, true);
+    EXPECT_EQ(GoldNotices(), 1);
+}
+
+TEST_F(CoinFlightTest, WithoutAFlightTheCounterIsToldAfterTheNextFrame) {
+    model->AddGold(10, true);
+    EXPECT_EQ(GoldNotices(), 0);
+    EXPECT_EQ(OnDisk().Gold.Value, 260.f) << "the file already holds the new amount";
+    world->Step(1.f / 60.f);
+    EXPECT_EQ(GoldNotices(), 1);
+}
+
+TEST_F(CoinFlightTest, TheCounterIsToldWhenEachFlightLands) {
+    Engine::GameObject* button = world->CreateGameObject("Button");
+    Engine::GameObject* counter = world->CreateGameObject("UIGold");
+    std::vector<std::pair<Engine::Transform*, Engine::Transform*>> flights;
+    model->GoldFlight = [&](Engine::Transform* start, Engine::Transform* target) {
+        flights.emplace_back(start, target);
+        return FlyFor(flights.size() == 1 ? 1.0 : 0.5, false);
+    };
+    model->AddGold(10, true, &button->GetTransform(), &counter->GetTransform());
+    Run(0.25);
+    model->AddGold(5, true, &button->GetTransform(), &counter->GetTransform());  // while the first flies
+    EXPECT_EQ(OnDisk().Gold.Value, 265.f);
+    Run(0.6);
+    EXPECT_EQ(GoldNotices(), 1) << "the second, shorter flight has landed";
+    Run(0.3);
+    EXPECT_EQ(GoldNotices(), 2) << "and so has the first: no notice is lost";
+    ASSERT_EQ(flights.size(), 2u);
+    EXPECT_EQ(flights[0].first, &button->GetTransform());
+    EXPECT_EQ(flights[0].second, &counter->GetTransform());
+}
+
+TEST_F(CoinFlightTest, AFailingFlightStillTellsTheCounterAndIsLogged) {
+    const Engine::LogCapture log;
+    model->GoldFlight = [](Engine::Transform*, Engine::Transform*) { return FlyFor(0.1, true); };
+    model->AddGold(10, true);
+    Run(0.2);
+    EXPECT_EQ(GoldNotices(), 1);
+
+    model->GoldFlight = [](Engine::Transform*, Engine::Transform*) -> Engine::Task<> {
+        throw std::runtime_error("no screen manager");
+    };
+    model->AddGold(10, true);
+    EXPECT_EQ(GoldNotices(), 2);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "coin template missing"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "no screen manager"));
+}
+
+TEST_F(CoinFlightTest, AFlightMayOutliveTheModelOrTheWorld) {
+    model->GoldFlight = [](Engine::Transform*, Engine::Transform*) { return FlyFor(0.5, false); };
+    model->AddGold(10, true);
+    model->GameData().Gold.RemoveObserver(&watcher);
+    model.reset();
+    Run(1.0);  // lands with no model to tell
+
+    model = Load();
+    model->GameData().Gold.AddObserver(&watcher);
+    model->AddGold(10, true);
+    world.reset();  // the frame loop stops before the coins land
+    EXPECT_EQ(GoldNotices(), 1);
+    EXPECT_EQ(model->GetGold(), 270.f);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "engine/Storage.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+namespace Storage = Engine::Storage;
+
+namespace {
+
+fs::path MakeTempDir() {
+    const char* base = std::getenv("CORVANE_TEST_TMP");
+    const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
+    fs::create_directories(root);
+    std::string pattern = (root / "storage-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : _name(name) {
+        if (const char* old = std::getenv(name)) _old = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (_old) ::setenv(_name, _old->c_str(), 1);
+        else ::unsetenv(_name);
+    }
+
+private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+class StorageTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Storage::SetDataDirectory({});
+        fs::remove_all(_dir);
+    }
+    const fs::path _dir = MakeTempDir();
+};
+
+TEST_F(StorageTest, DataDirectoryPrefersFlagThenEnvironmentThenPlatformAndCreatesIt) {
+    const ScopedEnv xdg("XDG_DATA_HOME", (_dir / "xdg").c_str());
+    {
+        const ScopedEnv none("CORVANE_DATA_DIR", nullptr);
+        const fs::path platform = Storage::DataDirectory();
+        EXPECT_EQ(platform, _dir / "xdg" / "Corvane" / "Corvane");
+        EXPECT_TRUE(fs::is_directory(platform));
+    }
+    const ScopedEnv env("CORVANE_DATA_DIR", (_dir / "env/").c_str());
+    EXPECT_EQ(Storage::DataDirectory(), _dir / "env") << "no trailing separator";
+    EXPECT_TRUE(fs::is_directory(_dir / "env"));
+
+    Storage::SetDataDirectory(_dir / "flag" / "deep");
+    EXPECT_EQ(Storage::DataDirectory(), _dir / "flag" / "deep");
+    EXPECT_TRUE(fs::is_directory(_dir / "flag" / "deep"));
+
+    Storage::SetDataDirectory({});
+    EXPECT_EQ(Storage::DataDirectory(), _dir / "env");
+}
+
+TEST_F(StorageTest, AtomicWriteReplacesTheWholeFileAndLeavesOnlyTheTarget) {
+    const fs::path target = _dir / "save.json";
+    ASSERT_TRUE(Storage::WriteFileAtomically(target, std::string(5000, 'x'))) << "first write";
+    const std::string bytes("short\0with nul", 14);
+    const Storage::WriteResult second = Storage::WriteFileAtomically(target, bytes);
+    ASSERT_TRUE(second.Ok()) << second.Error;
+
+    EXPECT_EQ(Slurp(target), bytes);
+    EXPECT_EQ(Names(_dir), std::set<std::string>{"save.json"});
+    const Storage::ReadResult read = Storage::ReadFile(target);
+    EXPECT_TRUE(read.Ok());
+    EXPECT_EQ(read.Bytes, bytes);
+}
+
+TEST_F(StorageTest, AtomicWriteKeepsThePermissionsOfTheFileItReplaces) {
+    const fs::path target = _dir / "settings.json";
+    Put(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_TRUE(Storage::WriteFileAtomically(target, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(StorageTest, FailedWriteReportsAndLeavesTargetAndDirectoryAsTheyWere) {
+    // A directory where the file should be: everything succeeds up to the rename.
+    const fs::path occupied = _dir / "occupied";
+    fs::create_directories(occupied / "inside");
+    // A regular file where the directory should be: not even the temporary file can be made.
+    Put(_dir / "plain", "keep me");
+    for (const fs::path& target : {occupied, _dir / "plain" / "save.json"}) {
+        SCOPED_TRACE(target.string());
+        const auto before = Names(_dir);
+        const Storage::WriteResult result = Storage::WriteFileAtomically(target, "new content");
+        EXPECT_FALSE(result.Ok());
+        EXPECT_NE(result.Error.find(target.string()), std::string::npos) << result.Error;
+        EXPECT_EQ(Names(_dir), before) << "no temporary file left behind";
+    }
+    EXPECT_TRUE(fs::is_directory(occupied / "inside"));
+    EXPECT_EQ(Slurp(_dir / "plain"), "keep me");
+}
+
+TEST_F(StorageTest, ReadTellsMissingFromUnreadable) {
+    const Storage::ReadResult missing = Storage::ReadFile(_dir / "absent");
+    EXPECT_FALSE(missing.Ok());
+    EXPECT_TRUE(missing.NotFound);
+
+    const Storage::ReadResult directory = Storage::ReadFile(_dir);
+    EXPECT_FALSE(directory.Ok());
+    EXPECT_FALSE(directory.NotFound);
+    EXPECT_TRUE(directory.Bytes.empty());
+}
+
+TEST_F(StorageTest, BackupsSitBesideTheFileWithDistinctNamesAndTheOriginalBytes) {
+    const fs::path save = _dir / "corvane-save.json";
+    const std::string original = "{\"Level\": 3,";  // truncated, as a damaged save would be
+    Put(save, original);
+
+    const Storage::BackupResult first = Storage::BackupFile(save);
+    const Storage::BackupResult second = Storage::BackupFile(save);
+    ASSERT_TRUE(first) << first.Error;
+    ASSERT_TRUE(second) << second.Error;
+
+    EXPECT_NE(first.Path, second.Path);
+    const std::regex name(R"(corvane-save\.json\.bad-\d{8}-\d{6}-\d+)");
+    for (const fs::path& backup : {first.Path, second.Path}) {
+        EXPECT_EQ(backup.parent_path(), _dir);
+        EXPECT_TRUE(std::regex_match(backup.filename().string(), name)) << backup;
+        EXPECT_EQ(Slurp(backup), original);
+    }
+    EXPECT_EQ(Slurp(save), original) << "the original stays where it was";
+
+    EXPECT_FALSE(Storage::BackupFile(_dir / "absent"));
+}
+
+TEST_F(StorageTest, BackupOfAFileThatCannotBeReadKeepsItByLink) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from reading";
+    const fs::path save = _dir / "corvane-save.json";
+    Put(save, "locked");
+    ASSERT_EQ(::chmod(save.c_str(), 0), 0);
+    const Storage::BackupResult backup = Storage::BackupFile(save);
+    ::chmod(save.c_str(), 0600);
+    ASSERT_TRUE(backup) << backup.Error;
+    ASSERT_TRUE(Storage::WriteFileAtomically(save, "replacement"));
+    ::chmod(backup.Path.c_str(), 0600);
+    EXPECT_EQ(Slurp(backup.Path), "locked");
+}
+
+TEST_F(StorageTest, StaleTemporariesOfOneTargetAreRemovedAndNothingElse) {
+    const fs::path save = _dir / "corvane-save.json";
+    Put(save, "{}");
+    Put(_dir / ".corvane-save.json.tmp-a1B2c3", "partial");
+    Put(_dir / ".corvane-save.json.tmp-not-six", "someone else's");
+    Put(_dir / ".settings.json.tmp-a1B2c3", "another target's");
+
+    EXPECT_EQ(Storage::RemoveStaleTemporaryFiles(save), 1u);
+    EXPECT_EQ(Names(_dir), (std::set<std::string>{"corvane-save.json", ".corvane-save.json.tmp-not-six",
+                                                  ".settings.json.tmp-a1B2c3"}));
+}
+
+}  // namespace
