@@ -1,0 +1,83 @@
+#include "engine/Ui/Canvas.h"
+
+#include "engine/GameObject.h"
+#include "engine/Ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine {
+
+void Canvas::Awake() {
+    RectTransform& r = Rect();
+    // The root rectangle is the whole window; its pivot is the window's centre.
+    r._pivot = {0.5f, 0.5f};
+    ApplyScreen();
+}
+
+void Canvas::OnDestroy() {
+    if (_rect && !_rect->IsDestroyed() && _rect->_canvasOwner == this) _rect->_canvasOwner = nullptr;
+}
+
+RectTransform& Canvas::Rect() {
+    if (!_rect) {
+        _rect = GetComponent<RectTransform>();
+        if (!_rect) _rect = GetGameObject().AddComponent<RectTransform>();
+        _rect->_canvasOwner = this;
+    }
+    return *_rect;
+}
+
+void Canvas::SetScreenSize(float width, float height) {
+    _screen = {std::max(width, 1.f), std::max(height, 1.f)};
+    ApplyScreen();
+}
+
+float Canvas::ScaleFactor() const {
+    const float rw = _screen.x / std::max(ReferenceResolution.x, 1.f);
+    const float rh = _screen.y / std::max(ReferenceResolution.y, 1.f);
+    switch (Mode) {
+        case ScaleMode::MatchWidthOrHeight: {
+            const float m = std::clamp(Match, 0.f, 1.f);
+            return std::exp2(std::log2(rw) * (1.f - m) + std::log2(rh) * m);
+        }
+        case ScaleMode::Expand: return std::min(rw, rh);
+        case ScaleMode::Shrink: return std::max(rw, rh);
+        case ScaleMode::ConstantPixelSize: return ConstantScale > 0.f ? ConstantScale : 1.f;
+    }
+    return 1.f;
+}
+
+Vector2 Canvas::Size() const { return _screen / ScaleFactor(); }
+
+bool Canvas::IsRootCanvas() const {
+    for (const Transform* t = GetTransform().Parent(); t; t = t->Parent())
+        if (t->GetGameObject().GetComponent<Canvas>()) return false;
+    return true;
+}
+
+Canvas* Canvas::SortingCanvas() {
+    if (IsRootCanvas() || OverrideSorting) return this;
+    for (Transform* t = GetTransform().Parent(); t; t = t->Parent())
+        if (Canvas* c = t->GetGameObject().GetComponent<Canvas>()) return c->SortingCanvas();
+    return this;
+}
+
+void Canvas::ApplyScreen() {
+    RectTransform& r = Rect();
+    if (!IsRootCanvas()) return;  // laid out by the parent canvas
+    const float scale = ScaleFactor();
+    if (scale == _appliedScale && _screen == _appliedScreen) return;
+    _appliedScale = scale;
+    _appliedScreen = _screen;
+    Transform& t = GetTransform();
+    const float z = t.Position().z;
+    t.SetPosition({_screen.x * 0.5f, _screen.y * 0.5f, z});
+    t.SetLocalScale({scale, scale, scale});
+    // Every child's anchors now refer to a different rectangle.
+    for (Transform* child : t.Children())
+        if (RectTransform* c = child->GetGameObject().GetComponent<RectTransform>()) c->RefreshTree();
+    (void)r;
+}
+
+}  // namespace Engine
