@@ -47,6 +47,9 @@ void Physics::Unregister(BoxCollider* collider) {
     if (it != _colliders.end()) _colliders.erase(it);
     const std::uint64_t id = collider->InstanceId();
     std::erase_if(_contacts, [id](const auto& p) { return p.first == id || p.second == id; });
+    // A step walking its cached colliders must not deliver to one that left during a callback.
+    for (auto& k : _scratchColliders)
+        if (k.C == collider) k.C = nullptr;
 }
 
 void Physics::RegisterBody(Rigidbody* body) {
@@ -75,39 +78,39 @@ void Physics::Step(float /*dt*/) {
     }
 
     // 2. Contacts. Only pairs with a body can begin touching, so test each body's colliders against all.
-    struct Cached {
-        BoxCollider* C;
-        Geometry::Obb Box;
-        Geometry::Aabb Bounds;
-        Rigidbody* Body;
-    };
-    std::vector<Cached> all;
-    all.reserve(_colliders.size());
+    // The scratch lists are members so a steady board allocates nothing per step.
+    auto& all = _scratchColliders;
+    all.clear();
     for (BoxCollider* c : _colliders) {
-        Cached k{c, c->WorldBox(), {}, c->AttachedRigidbody()};
+        CachedCollider k{c, c->WorldBox(), {}, c->AttachedRigidbody()};
         k.Bounds = Geometry::BoundsOf(k.Box);
         all.push_back(k);
     }
-    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
-    std::vector<std::pair<size_t, size_t>> began;
+    auto& now = _scratchContacts;
+    now.clear();
+    auto& began = _scratchBegan;
+    began.clear();
     for (size_t i = 0; i < all.size(); ++i) {
         if (!all[i].Body) continue;
         for (size_t j = 0; j < all.size(); ++j) {
             if (i == j) continue;
-            const Cached& a = all[i];
-            const Cached& b = all[j];
+            const CachedCollider& a = all[i];
+            const CachedCollider& b = all[j];
             if (b.Body == a.Body) continue;
             if (b.Body && j < i) continue;  // pair of two bodies: seen from the lower index
             if (!a.C->IsTrigger && !b.C->IsTrigger) continue;
             if (!a.Bounds.Overlaps(b.Bounds) || !Geometry::Overlap(a.Box, b.Box)) continue;
             const std::uint64_t ia = a.C->InstanceId(), ib = b.C->InstanceId();
-            const auto key = ia < ib ? std::make_pair(ia, ib) : std::make_pair(ib, ia);
-            if (!now.insert(key).second) continue;
-            if (!_contacts.count(key)) began.emplace_back(std::min(i, j), std::max(i, j));
+            now.push_back(ia < ib ? std::make_pair(ia, ib) : std::make_pair(ib, ia));
+            if (!std::binary_search(_contacts.begin(), _contacts.end(), now.back()))
+                began.emplace_back(std::min(i, j), std::max(i, j));
         }
     }
-    _contacts = std::move(now);
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    _contacts.swap(now);
     std::sort(began.begin(), began.end());
+    began.erase(std::unique(began.begin(), began.end()), began.end());
 
     // 3. Trigger-enter callbacks. Colliders may be disabled or destroyed by earlier callbacks.
     auto deliver = [](GameObject& target, BoxCollider& other) {
@@ -117,6 +120,7 @@ void Physics::Step(float /*dt*/) {
             if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) c->OnTriggerEnter(other);
     };
     for (const auto& [i, j] : began) {
+        if (!all[i].C || !all[j].C) continue;
         Ref<BoxCollider> a = all[i].C, b = all[j].C;
         if (!a || !b || !a->IsActiveAndEnabled() || !b->IsActiveAndEnabled()) continue;
         Ref<GameObject> ga = &a->GetGameObject(), gb = &b->GetGameObject();

@@ -18,7 +18,6 @@
 #include "engine/Math.h"
 
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -90,9 +89,19 @@ public:
 
 private:
     static bool Accepts(const BoxCollider* c, LayerMaskBits mask, QueryTriggers triggers);
+    struct CachedCollider {
+        BoxCollider* C;
+        Geometry::Obb Box;
+        Geometry::Aabb Bounds;
+        Rigidbody* Body;
+    };
+    using Pair = std::pair<std::uint64_t, std::uint64_t>;
     std::vector<BoxCollider*> _colliders;  // in creation order
     std::vector<Rigidbody*> _bodies;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> _contacts;  // instance ids of touching pairs
+    std::vector<Pair> _contacts;  // instance ids of touching pairs, sorted
+    std::vector<CachedCollider> _scratchColliders;
+    std::vector<Pair> _scratchContacts;
+    std::vector<std::pair<size_t, size_t>> _scratchBegan;
 };
 
 }  // namespace Engine

@@ -92,8 +92,10 @@ bool TaskScheduler::Due(const Entry& e, double gameTime, double unscaledTime, lo
 
 void TaskScheduler::RunPhysicsStep() {
     ++_physicsRound;
-    std::vector<Entry> pending;
-    pending.swap(_physics);
+    // Two buffers trade places each pass, so steady play allocates nothing.
+    std::vector<Entry> pending = std::move(_physics);
+    _physics = std::move(_physicsScratch);
+    _physics.clear();
     for (const Entry& e : pending) {
         if (_shuttingDown || Due(e, GameTime, UnscaledTime, _physicsRound)) {
             e.Handle.resume();
@@ -101,14 +103,17 @@ void TaskScheduler::RunPhysicsStep() {
             _physics.push_back(e);
         }
     }
+    pending.clear();
+    _physicsScratch = std::move(pending);
 }
 
 void TaskScheduler::RunUpdate(double gameTime, double unscaledTime) {
     GameTime = gameTime;
     UnscaledTime = unscaledTime;
     ++_updateRound;
-    std::vector<Entry> pending;
-    pending.swap(_update);
+    std::vector<Entry> pending = std::move(_update);
+    _update = std::move(_updateScratch);
+    _update.clear();
     for (const Entry& e : pending) {
         if (_shuttingDown || Due(e, gameTime, unscaledTime, _updateRound)) {
             e.Handle.resume();
@@ -116,6 +121,8 @@ void TaskScheduler::RunUpdate(double gameTime, double unscaledTime) {
             _update.push_back(e);
         }
     }
+    pending.clear();
+    _updateScratch = std::move(pending);
 }
 
 void TaskScheduler::Shutdown() {

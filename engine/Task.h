@@ -304,6 +304,7 @@ private:
 
     std::vector<Entry> _physics;
     std::vector<Entry> _update;
+    std::vector<Entry> _physicsScratch, _updateScratch;  // reused storage of the lists being walked
     long _physicsRound = 0;
     long _updateRound = 0;
     bool _shuttingDown = false;
