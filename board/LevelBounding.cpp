@@ -1,0 +1,5 @@
+#include "board/LevelBounding.h"
+
+void LevelBounding::Awake() {
+    if (!_boundBoxCollider) _boundBoxCollider = GetComponent<Engine::BoxCollider>();
+}

@@ -1,0 +1,176 @@
+// The board's scene singleton: it owns one level at a time. It builds the level from its
+// configuration (colour remapping, background, passenger line, open slots, cars from the pool, then
+// taps on), hands out routes and slots to cars leaving the lot, serves the head of the line into
+// parked cars of its colour, decides whether the level is won or lost, opens locked slots and
+// continues a lost level.
+//
+// A level that cannot be built (no level file, a file the loader refuses, a level the configuration
+// cannot paint) is never half-built: the level manager shows the reason in the play screen's message
+// box, leaves the board untouched with taps off, and waits for the next start.
+//
+// Its lists hold cars, slots and tunnels through handles; cars are pooled, so a car object may be
+// listed twice when the pool hands it out again during one level.
+#pragma once
+
+#include "board/BoardTypes.h"
+#include "board/ChallengeTemp.h"
+#include "board/LevelConfig.h"
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Task.h"
+#include "engine/Ui/Text.h"
+#include "services/Singleton.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CarController;
+class CustomerLineController;
+class HelicopterController;
+class LevelBounding;
+class ParkingSlotController;
+class TunnelController;
+class UITouchHandler;
+class IScreenPlay;
+struct GameConfig;
+
+class LevelManager : public Singleton<LevelManager> {
+public:
+    // What the scene sets.
+    struct SceneSetup {
+        UITouchHandler* TouchHandler = nullptr;
+        std::vector<ParkingSlotController*> ParkingSlots;  // unlock order = filling order = serving order
+        ParkingSlotController* VipParkingSlot = nullptr;
+        CustomerLineController* CustomerLine = nullptr;
+        Engine::GameObject* ExitPoint = nullptr;
+        Engine::GameObject* CarParent = nullptr;     // else the child "Cars"
+        Engine::GameObject* TunnelParent = nullptr;  // else the child "Tunnels"
+        Engine::GameObject* InGameBackgroundContainer = nullptr;
+        Engine::Text* TxtTotalCustomers = nullptr;   // else taken from the first background
+    };
+    void Setup(const SceneSetup& setup);
+
+    void Awake() override;
+
+    // ---- level set-up and lifecycle
+    // Builds the level at the player's saved index.
+    void StartLevel();
+    // Builds `levelConfig` (tools: a level file given by path; `file` names it in messages). False,
+    // with the reason shown, when the level cannot be built.
+    bool StartLevel(std::shared_ptr<const LevelConfig> levelConfig, const std::string& file);
+    // Rebuilds the current level from the same configuration (retry after a loss).
+    void ResetLevel();
+    void SetupLevelConfig();
+    Engine::Task<> LoadLevelConfig(std::shared_ptr<const LevelConfig> levelConfig);
+    void RandomColorMapping();
+    ColorType GetColorTypeFromRandomMapping(ColorType colorType) const;
+    Engine::Task<> LoadInGameBackground(InGameBackgoundType inGameBackgoundType);
+    void InitParkingSlot();
+    void InitCar(const GameConfig& gameConfig);
+    // A car out of a tunnel: from the pool under the car container, remapped, initialised and listed.
+    CarController* SpawnCar(CarType carType, ColorType colorType, const Engine::Vector3& position,
+                            const Engine::Quaternion& rotation);
+    // Tunnels of the level; none are built until the tunnel component exists.
+    void InitTunnel(const GameConfig& gameConfig);
+    void UITotalCustomerRefresh();
+
+    // ---- slots and routes
+    std::pair<std::deque<Engine::Vector3>, ParkingSlotController*> GetPath(CarController* car,
+                                                                        const LevelBounding* levelBounding);
+    ParkingSlotController* GetFreeParkingSlot() const;
+    std::deque<Engine::Vector3> GetMoveToExitPath(CarController* carController,
+                                                  ParkingSlotController* parkingSlotController) const;
+    bool HasSlotLock() const;
+    void UpdateParcentUnlock();
+    // Continue after a loss: fill the parked cars from the line and open the next locked slot.
+    void PayGoldOrWatchAds();
+    void Unlock1ParkingSlot();
+
+    // ---- serving and the end of a level
+    void StartServingCustomer();
+    Engine::Task<> ServingCustomer();
+    bool IsNeedToCheckEndGame() const;
+    void CheckEndGame();
+    static int GetMaxCustomer(CarType carType) { return SeatCount(carType); }
+    void OnCardMovingToParkingSlot(CarController* carController);
+    void OnCardMovedToParkingSlot(CarController* carController);
+    void SetValueChallenge(CarType carType);
+    Engine::Task<> FillAllParkingCar();
+
+    // ---- helicopter
+    bool IsPerformingHelicopterFeature() const { return _isPerformingHelicopterFeature; }
+    // The car tapped while the player chooses one for the helicopter: it will go to the VIP slot.
+    void OnCarChoosedForHelicopterFeature(CarController* carController);
+
+    // Progress towards the level's item reward, 0..100, rounded; reset at every start and restart.
+    float CurPercentUnlock = 0.f;
+    // Told the unlock progress (0..1) each time a car fills up; set by the play screen.
+    std::function<void(float)> CarExitEventCallback;
+
+    // ---- reading
+    const LevelConfig* GetLevelConfig() const { return _levelConfig.get(); }
+    CustomerLineController* GetCustomerLineController() const;
+    const ChallengeTemp& GetChallengeTemp() const { return _challengeTemp; }
+    // Every car of the level in creation order (cars of tunnels appended); may hold gone cars.
+    std::vector<CarController*> Cars() const;
+    std::vector<ParkingSlotController*> ParkingSlots() const;
+    ParkingSlotController* VipParkingSlot() const;
+    Engine::Transform* ExitPoint() const;
+    // The first place of the car in the car list, or -1.
+    int IndexOfCar(const CarController* car) const;
+    // The place of the slot in the slot list, or -1 (the VIP slot is not in it).
+    int IndexOfSlot(const ParkingSlotController* slot) const;
+    bool IsServingCustomer() const { return _isServingCustomer; }
+    // Cars given a slot and still driving to it.
+    std::vector<CarController*> CarsMovingToParkingSlot() const;
+    // A set-up task has not reached its end yet.
+    bool IsSettingUp() const { return _setupsRunning > 0; }
+    // Why the last start could not build its level (empty after a start that built one).
+    const std::string& RefusalText() const { return _refusalText; }
+    // The file the current level was read from.
+    const std::string& LevelFile() const { return _levelFile; }
+    const std::map<ColorType, ColorType>& ColorRemapping() const { return _randomColorMapping; }
+    Engine::GameObject* InGameBackground(InGameBackgoundType type) const;
+
+private:
+    Engine::Transform* CarParent();
+    Engine::Transform* TunnelParent();
+    // Checks a level against the configuration and starts building it; false (and the reason shown)
+    // when it cannot be built.
+    bool BuildIfSound(std::shared_ptr<const LevelConfig> levelConfig, const std::string& file);
+    void Refuse(const std::string& text);
+    Engine::Task<bool> ServeHeadOfLine();
+    static void SendStartLevelEvent();
+    static IScreenPlay* ScreenPlay();
+
+    Engine::Ref<UITouchHandler> _uiTouchHandler;
+    std::vector<Engine::Ref<ParkingSlotController>> _parkingSlots;
+    Engine::Ref<ParkingSlotController> _vipParkingSlot;
+    Engine::Ref<HelicopterController> _helicopterController;
+    Engine::Ref<CustomerLineController> _customerLineController;
+    std::shared_ptr<const LevelConfig> _levelConfig;
+    std::vector<Engine::Ref<CarController>> _cars;
+    std::vector<Engine::Ref<TunnelController>> _tunnelControllers;
+    Engine::Ref<Engine::GameObject> _exitPoint;
+    Engine::Ref<Engine::GameObject> _carParent;
+    Engine::Ref<Engine::GameObject> _tunnelParent;
+    Engine::Ref<Engine::GameObject> _inGameBackgroundContainer;
+    Engine::Ref<Engine::Text> _txtTotalCustomers;
+    bool _isPerformingHelicopterFeature = false;
+    Engine::Ref<CarController> _helicopterCar;
+    std::map<ColorType, ColorType> _randomColorMapping;
+    ChallengeTemp _challengeTemp;
+    std::map<InGameBackgoundType, Engine::Ref<Engine::GameObject>> _inGameBackgrounds;
+    bool _isServingCustomer = false;
+    std::vector<Engine::Ref<CarController>> _carsMovingToParkingSlot;
+
+    int _setupsRunning = 0;
+    std::string _refusalText;
+    std::string _levelFile;
+};

@@ -1,0 +1,482 @@
+#include "board/MainGameScene.h"
+
+#include "board/EnvController.h"
+#include "board/GameAccess.h"
+#include "board/GameConfig.h"
+#include "board/LevelBounding.h"
+#include "board/LevelManager.h"
+#include "board/ParkingSlotController.h"
+#include "engine/GameObject.h"
+#include "engine/Layers.h"
+#include "engine/Material.h"
+#include "engine/Physics.h"
+#include "engine/Render/Camera.h"
+#include "engine/Render/MeshRenderer.h"
+#include "engine/Render/ParticleSystem.h"
+#include "engine/Render/SpriteRenderer.h"
+#include "engine/Ui/Text.h"
+#include "engine/World.h"
+#include "vehicles/CarController.h"
+#include "vehicles/CustomerController.h"
+#include "vehicles/CustomerLineController.h"
+#include "vehicles/PooledEffect.h"
+#include "vehicles/UITouchHandler.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+using Engine::GameObject;
+using Engine::Vector3;
+using nlohmann::json;
+
+namespace {
+
+// ------------------------------------------------------------------ the layout file
+
+struct SlotLayout {
+    Vector3 Position{0.f}, CarReachingPoint{0.f}, CustomerReachingPoint{0.f};
+};
+struct RouteLayout {
+    Vector3 StartPoint{0.f};
+    std::vector<Vector3> NextPoints;
+};
+struct BoundLayout {
+    std::string Name;
+    LevelBounding::BoundingType BoundType = LevelBounding::BoundingType::Top;
+    Vector3 Center{0.f}, Size{1.f};
+    std::vector<RouteLayout> Routes;
+};
+struct BackgroundLayout {
+    std::string Path;
+    Engine::Vector4 Ground{1.f}, Lot{1.f}, Lines{1.f};
+};
+
+struct Layout {
+    Vector3 CameraPosition{0.f}, CameraRotation{0.f};
+    float FieldOfView = 45.f, PixelWidth = 540.f, PixelHeight = 960.f;
+    Engine::Vector2 LotCenter{0.f}, LotSize{10.f};
+    float CarSpeed = 25.f, SensorInset = 0.1f, ShakeDuration = 0.2f, ShakeIntensity = 5.f;
+    int ShakeVibrato = 3;
+    std::map<std::string, std::shared_ptr<const Engine::Material>> Materials;
+    std::vector<BoundLayout> Bounds;
+    std::vector<SlotLayout> Slots;
+    Vector3 SlotSize{2.f, 0.05f, 4.5f};
+    SlotLayout Vip;
+    Vector3 ExitPoint{0.f};
+    Vector3 FirstPos{0.f};
+    float Spacing = 1.f;
+    std::vector<Vector3> Waypoints;
+    int VisiblePointIndex = 0;
+    Vector3 CountLabelPosition{0.f};
+    Engine::Vector2 SpriteSize{0.75f, 1.1f};
+    float SpriteHeight = 0.5f;
+    std::string DefaultSprite;
+    std::vector<BackgroundLayout> Backgrounds;
+
+    std::shared_ptr<const Engine::Material> MaterialOf(const std::string& name) const {
+        const auto it = Materials.find(name);
+        return it == Materials.end() ? nullptr : it->second;
+    }
+};
+
+// Reading with the field in every complaint: "ParkingSlots[2].CarReachingPoint: expected [x, y, z]".
+class Reader {
+public:
+    static const json& At(const json& object, const std::string& field, const std::string& name) {
+        if (!object.is_object()) throw std::runtime_error(field + ": expected an object");
+        const auto it = object.find(name);
+        if (it == object.end()) throw std::runtime_error(Join(field, name) + ": missing");
+        return *it;
+    }
+    static std::string Join(const std::string& field, const std::string& name) {
+        return field.empty() ? name : field + "." + name;
+    }
+    static float Number(const json& value, const std::string& field) {
+        if (!value.is_number()) throw std::runtime_error(field + ": expected a number");
+        return value.get<float>();
+    }
+    static std::string Text(const json& value, const std::string& field) {
+        if (!value.is_string()) throw std::runtime_error(field + ": expected text");
+        return value.get<std::string>();
+    }
+    template <int N>
+    static std::array<float, N> Numbers(const json& value, const std::string& field) {
+        if (!value.is_array() || value.size() != N)
+            throw std::runtime_error(field + ": expected " + std::to_string(N) + " numbers");
+        std::array<float, N> out{};
+        for (int i = 0; i < N; ++i) out[static_cast<std::size_t>(i)] = Number(value[static_cast<std::size_t>(i)], field);
+        return out;
+    }
+    static Vector3 Vec3(const json& value, const std::string& field) {
+        const auto v = Numbers<3>(value, field);
+        return {v[0], v[1], v[2]};
+    }
+    static Engine::Vector2 Vec2(const json& value, const std::string& field) {
+        const auto v = Numbers<2>(value, field);
+        return {v[0], v[1]};
+    }
+    static Engine::Vector4 Color(const json& value, const std::string& field) {
+        const auto v = Numbers<4>(value, field);
+        return {v[0], v[1], v[2], v[3]};
+    }
+    static const json& List(const json& value, const std::string& field) {
+        if (!value.is_array()) throw std::runtime_error(field + ": expected a list");
+        return value;
+    }
+};
+
+SlotLayout ReadSlot(const json& j, const std::string& field) {
+    SlotLayout s;
+    s.Position = Reader::Vec3(Reader::At(j, field, "Position"), field + ".Position");
+    s.CarReachingPoint = Reader::Vec3(Reader::At(j, field, "CarReachingPoint"), field + ".CarReachingPoint");
+    s.CustomerReachingPoint =
+        Reader::Vec3(Reader::At(j, field, "CustomerReachingPoint"), field + ".CustomerReachingPoint");
+    return s;
+}
+
+std::shared_ptr<const Engine::Material> MakeMaterial(const std::string& name, const Engine::Vector4& color) {
+    auto material = std::make_shared<Engine::Material>();
+    material->Name = name;
+    material->Color = color;
+    return material;
+}
+
+std::shared_ptr<Layout> ReadLayout(const json& root) {
+    auto l = std::make_shared<Layout>();
+    const json& camera = Reader::At(root, "", "Camera");
+    l->CameraPosition = Reader::Vec3(Reader::At(camera, "Camera", "Position"), "Camera.Position");
+    l->CameraRotation = Reader::Vec3(Reader::At(camera, "Camera", "Rotation"), "Camera.Rotation");
+    l->FieldOfView = Reader::Number(Reader::At(camera, "Camera", "FieldOfView"), "Camera.FieldOfView");
+    l->PixelWidth = Reader::Number(Reader::At(camera, "Camera", "PixelWidth"), "Camera.PixelWidth");
+    l->PixelHeight = Reader::Number(Reader::At(camera, "Camera", "PixelHeight"), "Camera.PixelHeight");
+
+    const json& lot = Reader::At(root, "", "Lot");
+    const Vector3 lotCenter = Reader::Vec3(Reader::At(lot, "Lot", "Center"), "Lot.Center");
+    l->LotCenter = {lotCenter.x, lotCenter.z};
+    l->LotSize = Reader::Vec2(Reader::At(lot, "Lot", "Size"), "Lot.Size");
+
+    const json& car = Reader::At(root, "", "Car");
+    l->CarSpeed = Reader::Number(Reader::At(car, "Car", "Speed"), "Car.Speed");
+    l->SensorInset = Reader::Number(Reader::At(car, "Car", "SensorInset"), "Car.SensorInset");
+    l->ShakeDuration = Reader::Number(Reader::At(car, "Car", "ShakeEffectDuration"), "Car.ShakeEffectDuration");
+    l->ShakeIntensity = Reader::Number(Reader::At(car, "Car", "ShakeIntensity"), "Car.ShakeIntensity");
+    l->ShakeVibrato = static_cast<int>(Reader::Number(Reader::At(car, "Car", "ShakeVibrato"), "Car.ShakeVibrato"));
+    if (!(l->CarSpeed > 0.f)) throw std::runtime_error("Car.Speed: must be greater than 0");
+
+    const json& materials = Reader::At(root, "", "Materials");
+    if (!materials.is_object()) throw std::runtime_error("Materials: expected an object");
+    for (const auto& [name, value] : materials.items())
+        l->Materials[name] = MakeMaterial(name, Reader::Color(value, "Materials." + name));
+
+    const json& bounds = Reader::List(Reader::At(root, "", "LevelBounds"), "LevelBounds");
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        const std::string field = "LevelBounds[" + std::to_string(i) + "]";
+        BoundLayout b;
+        b.Name = Reader::Text(Reader::At(bounds[i], field, "Name"), field + ".Name");
+        const int type = static_cast<int>(Reader::Number(Reader::At(bounds[i], field, "BoundType"), field + ".BoundType"));
+        if (type < 0 || type > 3) throw std::runtime_error(field + ".BoundType: expected 0 (Top) to 3 (Right)");
+        b.BoundType = static_cast<LevelBounding::BoundingType>(type);
+        b.Center = Reader::Vec3(Reader::At(bounds[i], field, "Center"), field + ".Center");
+        b.Size = Reader::Vec3(Reader::At(bounds[i], field, "Size"), field + ".Size");
+        const json& routes = Reader::List(Reader::At(bounds[i], field, "PathMovings"), field + ".PathMovings");
+        for (std::size_t r = 0; r < routes.size(); ++r) {
+            const std::string rf = field + ".PathMovings[" + std::to_string(r) + "]";
+            RouteLayout route;
+            route.StartPoint = Reader::Vec3(Reader::At(routes[r], rf, "StartPoint"), rf + ".StartPoint");
+            const json& next = Reader::List(Reader::At(routes[r], rf, "NextPoints"), rf + ".NextPoints");
+            for (std::size_t p = 0; p < next.size(); ++p)
+                route.NextPoints.push_back(Reader::Vec3(next[p], rf + ".NextPoints[" + std::to_string(p) + "]"));
+            b.Routes.push_back(std::move(route));
+        }
+        l->Bounds.push_back(std::move(b));
+    }
+
+    const json& slots = Reader::List(Reader::At(root, "", "ParkingSlots"), "ParkingSlots");
+    for (std::size_t i = 0; i < slots.size(); ++i) l->Slots.push_back(ReadSlot(slots[i], "ParkingSlots[" + std::to_string(i) + "]"));
+    l->SlotSize = Reader::Vec3(Reader::At(root, "", "SlotSize"), "SlotSize");
+    l->Vip = ReadSlot(Reader::At(root, "", "VipParkingSlot"), "VipParkingSlot");
+    l->ExitPoint = Reader::Vec3(Reader::At(root, "", "ExitPoint"), "ExitPoint");
+
+    const json& line = Reader::At(root, "", "CustomerLine");
+    l->FirstPos = Reader::Vec3(Reader::At(line, "CustomerLine", "FirstPos"), "CustomerLine.FirstPos");
+    l->Spacing = Reader::Number(Reader::At(line, "CustomerLine", "DistanceBetweenCustomers"),
+                                "CustomerLine.DistanceBetweenCustomers");
+    const json& waypoints = Reader::List(Reader::At(line, "CustomerLine", "Waypoints"), "CustomerLine.Waypoints");
+    for (std::size_t i = 0; i < waypoints.size(); ++i)
+        l->Waypoints.push_back(Reader::Vec3(waypoints[i], "CustomerLine.Waypoints[" + std::to_string(i) + "]"));
+    l->VisiblePointIndex = static_cast<int>(
+        Reader::Number(Reader::At(line, "CustomerLine", "VisiblePointIndex"), "CustomerLine.VisiblePointIndex"));
+    if (l->VisiblePointIndex < 0 || l->VisiblePointIndex >= static_cast<int>(l->Waypoints.size()))
+        throw std::runtime_error("CustomerLine.VisiblePointIndex: must name one of the waypoints");
+    l->CountLabelPosition =
+        Reader::Vec3(Reader::At(line, "CustomerLine", "CountLabelPosition"), "CustomerLine.CountLabelPosition");
+
+    const json& customer = Reader::At(root, "", "Customer");
+    l->SpriteSize = Reader::Vec2(Reader::At(customer, "Customer", "SpriteSize"), "Customer.SpriteSize");
+    l->SpriteHeight = Reader::Number(Reader::At(customer, "Customer", "SpriteHeight"), "Customer.SpriteHeight");
+    l->DefaultSprite = Reader::Text(Reader::At(customer, "Customer", "DefaultSprite"), "Customer.DefaultSprite");
+
+    const json& backgrounds = Reader::List(Reader::At(root, "", "Backgrounds"), "Backgrounds");
+    for (std::size_t i = 0; i < backgrounds.size(); ++i) {
+        const std::string field = "Backgrounds[" + std::to_string(i) + "]";
+        BackgroundLayout b;
+        b.Path = Reader::Text(Reader::At(backgrounds[i], field, "Path"), field + ".Path");
+        b.Ground = Reader::Color(Reader::At(backgrounds[i], field, "Ground"), field + ".Ground");
+        b.Lot = Reader::Color(Reader::At(backgrounds[i], field, "Lot"), field + ".Lot");
+        b.Lines = Reader::Color(Reader::At(backgrounds[i], field, "Lines"), field + ".Lines");
+        l->Backgrounds.push_back(std::move(b));
+    }
+    return l;
+}
+
+// ------------------------------------------------------------------ building blocks
+
+GameObject* Child(GameObject& parent, const std::string& name, const Vector3& localPosition = Vector3{0.f}) {
+    GameObject* o = parent.World().CreateGameObject(name, &parent.GetTransform());
+    o->GetTransform().SetLocalPosition(localPosition);
+    return o;
+}
+
+GameObject* PointAt(GameObject& parent, const std::string& name, const Vector3& worldPosition) {
+    GameObject* o = parent.World().CreateGameObject(name, &parent.GetTransform());
+    o->GetTransform().SetPosition(worldPosition);
+    return o;
+}
+
+Engine::MeshRenderer* Mesh(GameObject& object, const std::string& mesh, const Vector3& offset, const Vector3& scale,
+                           std::shared_ptr<const Engine::Material> material = nullptr) {
+    auto* renderer = object.AddComponent<Engine::MeshRenderer>();
+    renderer->Mesh = mesh;
+    renderer->MeshOffset = offset;
+    renderer->MeshScale = scale;
+    renderer->SharedMaterial = std::move(material);
+    return renderer;
+}
+
+// One car of `carType`: its extent is the configured size, the seats sit in two columns.
+void BuildCar(GameObject& root, CarType carType, const Layout& layout, const Engine::Template* impact) {
+    const Vector3 size = GameAccess::Config().GetCarSize(carType);
+    root.SetTag("Car");
+    root.SetLayer(Engine::Layers::Touchable);
+
+    auto* solid = root.AddComponent<Engine::BoxCollider>();
+    solid->Center = {0.f, size.y * 0.5f, 0.f};
+    solid->Size = size;
+    // Reports contacts while the solid box is off (driving to a slot): the top edge opens the roof.
+    auto* sensor = root.AddComponent<Engine::BoxCollider>();
+    sensor->Center = solid->Center;
+    sensor->Size = glm::max(size - Vector3{layout.SensorInset}, Vector3{0.01f});
+    sensor->IsTrigger = true;
+    auto* body = root.AddComponent<Engine::Rigidbody>();
+    body->IsKinematic = true;
+
+    CarController::TemplateSetup setup;
+    setup.CarType = carType;
+    setup.Speed = layout.CarSpeed;
+    setup.Rigidbody = body;
+    setup.BoxCollider = solid;
+    setup.FxImpactPfb = impact;
+
+    const auto wheel = layout.MaterialOf("Wheel");
+    GameObject* full = Child(root, "FullCar");
+    setup.CarMeshRenderers.push_back(
+        Mesh(*Child(*full, "Body"), "RoundedBox", {0.f, size.y * 0.36f, 0.f}, {size.x, size.y * 0.5f, size.z}));
+    setup.CarMeshRenderers.push_back(Mesh(*Child(*full, "Roof"), "RoundedBox", {0.f, size.y * 0.78f, -size.z * 0.05f},
+                                          {size.x * 0.86f, size.y * 0.36f, size.z * 0.55f}));
+    setup.FullCarRender = full;
+    GameObject* cut = Child(root, "CutTopCar");
+    setup.CarMeshRenderers.push_back(
+        Mesh(*Child(*cut, "Body"), "RoundedBox", {0.f, size.y * 0.36f, 0.f}, {size.x, size.y * 0.5f, size.z}));
+    cut->SetActive(false);
+    setup.CutTopCarRender = cut;
+    for (int i = 0; i < 4; ++i) {
+        const float x = (i % 2 == 0 ? -0.5f : 0.5f) * size.x;
+        const float z = (i < 2 ? 0.32f : -0.32f) * size.z;
+        Mesh(*Child(root, "Wheel" + std::to_string(i), {x, size.y * 0.18f, z}), "Wheel", Vector3{0.f},
+             {0.22f, size.y * 0.36f, size.y * 0.36f}, wheel);
+    }
+    GameObject* arrow = Child(root, "Arrow", {0.f, size.y + 0.05f, 0.f});
+    Mesh(*arrow, "Arrow", Vector3{0.f}, {size.x * 0.6f, 0.05f, size.z * 0.45f}, layout.MaterialOf("Arrow"));
+    setup.ArrowObject = arrow;
+
+    GameObject* seats = Child(root, "Seats");
+    const int seatCount = SeatCount(carType);
+    const int rows = (seatCount + 1) / 2;
+    for (int i = 0; i < seatCount; ++i) {
+        const int row = i / 2;
+        const float x = (i % 2 == 0 ? -0.22f : 0.22f) * size.x;
+        const float z = rows > 1 ? size.z * (0.3f - 0.6f * static_cast<float>(row) / static_cast<float>(rows - 1)) : 0.f;
+        setup.Seats.push_back(Child(*seats, "Seat" + std::to_string(i), {x, size.y * 0.55f, z}));
+    }
+    GameObject* hit = Child(root, "HitPoint", {0.f, size.y * 0.4f, size.z * 0.5f});
+    setup.HitPoint = &hit->GetTransform();
+    GameObject* smoke = Child(root, "FxSmoke", {0.f, size.y * 0.25f, -size.z * 0.5f});
+    auto* particles = smoke->AddComponent<Engine::ParticleSystem>();
+    particles->Kind = "Smoke";
+    setup.FxSmoke = particles;
+
+    auto* car = root.AddComponent<CarController>();
+    car->Setup(setup);
+    car->shakeEffectDuration = layout.ShakeDuration;
+    car->shakeIntensity = layout.ShakeIntensity;
+    car->shakeVibrato = layout.ShakeVibrato;
+}
+
+void BuildCustomer(GameObject& root, const Layout& layout) {
+    GameObject* picture = Child(root, "Sprite", {0.f, layout.SpriteHeight, 0.f});
+    auto* sprite = picture->AddComponent<Engine::SpriteRenderer>();
+    sprite->Sprite = layout.DefaultSprite;
+    sprite->Size = layout.SpriteSize;
+    root.AddComponent<CustomerController>()->Setup(CustomerConfig::Load(), sprite);
+}
+
+void BuildImpact(GameObject& root) {
+    auto* particles = root.AddComponent<Engine::ParticleSystem>();
+    particles->Kind = "Impact";
+    particles->Duration = 0.4f;
+    particles->Rate = 60.f;
+    particles->Color = {1.f, 0.95f, 0.7f, 1.f};
+    root.AddComponent<PooledEffect>()->Setup(particles, 0.5f);
+}
+
+void BuildBackground(GameObject& root, const BackgroundLayout& background, const Layout& layout) {
+    Mesh(*Child(root, "Ground"), "Box", {0.f, -0.06f, 2.f}, {60.f, 0.1f, 60.f}, MakeMaterial("Ground", background.Ground));
+    Mesh(*Child(root, "Lot", {layout.LotCenter.x, 0.f, layout.LotCenter.y}), "Box", {0.f, -0.02f, 0.f},
+         {layout.LotSize.x + 0.6f, 0.04f, layout.LotSize.y + 0.6f}, MakeMaterial("Lot", background.Lot));
+    // The lane the cars drive along in front of the slots.
+    Mesh(*Child(root, "Lane", {0.f, 0.f, layout.Slots.empty() ? 0.f : layout.Slots.front().CarReachingPoint.z}), "Box",
+         {0.f, -0.03f, 0.f}, {30.f, 0.04f, 2.6f}, MakeMaterial("Lane", background.Lot));
+    Mesh(*Child(root, "EdgeLine", {layout.LotCenter.x, 0.f, layout.LotCenter.y}), "Box", {0.f, -0.01f, 0.f},
+         {layout.LotSize.x, 0.02f, layout.LotSize.y}, MakeMaterial("Lines", background.Lines));
+    GameObject* label = PointAt(root, "TxtTotalCustomer", layout.CountLabelPosition);
+    auto* text = label->AddComponent<Engine::Text>();
+    text->FontSize = 40.f;
+    root.AddComponent<EnvController>()->Setup(text);
+}
+
+ParkingSlotController* BuildSlot(GameObject& parent, const std::string& name, const SlotLayout& slot,
+                                 const Layout& layout, std::shared_ptr<const Engine::Material> open) {
+    GameObject* o = PointAt(parent, name, slot.Position);
+    o->SetTag("ParkingSlot");
+    o->SetLayer(Engine::Layers::ParkingSlot);
+    auto* box = o->AddComponent<Engine::BoxCollider>();
+    box->Center = {0.f, layout.SlotSize.y * 0.5f, 0.f};
+    box->Size = layout.SlotSize;
+    box->IsTrigger = true;
+    auto* marking = Mesh(*o, "RoundedBox", {0.f, 0.01f, 0.f}, layout.SlotSize);
+    GameObject* carPoint = PointAt(*o, "CarReachingPoint", slot.CarReachingPoint);
+    GameObject* customerPoint = PointAt(*o, "CustomerReachingPoint", slot.CustomerReachingPoint);
+    auto* controller = o->AddComponent<ParkingSlotController>();
+    controller->Setup(carPoint, customerPoint, marking, std::move(open), layout.MaterialOf("SlotLocked"));
+    return controller;
+}
+
+void BuildScene(Engine::World& world, const Layout& layout) {
+    GameObject* cameraObject = world.CreateGameObject("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->GetTransform().SetPositionAndRotation(layout.CameraPosition, Engine::Math::Euler(layout.CameraRotation));
+    auto* camera = cameraObject->AddComponent<Engine::Camera>();
+    camera->FieldOfView = layout.FieldOfView;
+    camera->PixelWidth = layout.PixelWidth;
+    camera->PixelHeight = layout.PixelHeight;
+
+    GameObject* managerObject = world.CreateGameObject("LevelManager");
+    GameObject* cars = Child(*managerObject, "Cars");
+    GameObject* tunnels = Child(*managerObject, "Tunnels");
+    GameObject* backgrounds = Child(*managerObject, "Backgrounds");
+    GameObject* exit = PointAt(*managerObject, "ExitPoint", layout.ExitPoint);
+
+    GameObject* boundsRoot = world.CreateGameObject("LevelBounds");
+    for (const BoundLayout& b : layout.Bounds) {
+        GameObject* o = PointAt(*boundsRoot, b.Name, b.Center);
+        o->SetTag("LevelBound");
+        o->SetLayer(Engine::Layers::LevelProp);
+        auto* box = o->AddComponent<Engine::BoxCollider>();
+        box->Size = b.Size;
+        box->IsTrigger = true;
+        std::vector<PathMoving> routes;
+        for (std::size_t r = 0; r < b.Routes.size(); ++r) {
+            GameObject* routeObject = Child(*o, "Route" + std::to_string(r));
+            PathMoving route;
+            route.StartPoint = PointAt(*routeObject, "StartPoint", b.Routes[r].StartPoint);
+            for (std::size_t p = 0; p < b.Routes[r].NextPoints.size(); ++p)
+                route.NextPoints.emplace_back(PointAt(*routeObject, "Point" + std::to_string(p), b.Routes[r].NextPoints[p]));
+            routes.push_back(std::move(route));
+        }
+        o->AddComponent<LevelBounding>()->Setup(b.BoundType, std::move(routes));
+    }
+
+    GameObject* slotsRoot = world.CreateGameObject("ParkingSlots");
+    LevelManager::SceneSetup setup;
+    for (std::size_t i = 0; i < layout.Slots.size(); ++i)
+        setup.ParkingSlots.push_back(
+            BuildSlot(*slotsRoot, "ParkingSlot" + std::to_string(i), layout.Slots[i], layout, layout.MaterialOf("SlotOpen")));
+    setup.VipParkingSlot = BuildSlot(*slotsRoot, "VipParkingSlot", layout.Vip, layout, layout.MaterialOf("SlotVip"));
+
+    GameObject* lineObject = world.CreateGameObject("CustomerLine");
+    GameObject* firstPos = PointAt(*lineObject, "FirstPos", layout.FirstPos);
+    std::vector<GameObject*> waypoints;
+    for (std::size_t i = 0; i < layout.Waypoints.size(); ++i)
+        waypoints.push_back(PointAt(*lineObject, "Waypoint" + std::to_string(i), layout.Waypoints[i]));
+    GameObject* customers = Child(*lineObject, "Customers");
+    auto* line = lineObject->AddComponent<CustomerLineController>();
+    line->Setup(firstPos, layout.Spacing, customers, waypoints,
+                waypoints[static_cast<std::size_t>(layout.VisiblePointIndex)]);
+
+    GameObject* touchObject = world.CreateGameObject("UITouchHandler");
+    auto* touch = touchObject->AddComponent<UITouchHandler>();
+    touch->Setup(Engine::Layers::MaskOf(Engine::Layers::Touchable) | Engine::Layers::MaskOf(Engine::Layers::ParkingSlot),
+                 camera);
+
+    setup.TouchHandler = touch;
+    setup.CustomerLine = line;
+    setup.ExitPoint = exit;
+    setup.CarParent = cars;
+    setup.TunnelParent = tunnels;
+    setup.InGameBackgroundContainer = backgrounds;
+    managerObject->AddComponent<LevelManager>()->Setup(setup);
+}
+
+}  // namespace
+
+bool MainGameScene::Register(Engine::World& world, Engine::LoadError* error) {
+    Engine::LoadError local;
+    Engine::LoadError& err = error ? *error : local;
+    const auto json = Engine::Resources::ReadJson(LayoutPath, &err);
+    if (!json) return false;
+    std::shared_ptr<const Layout> layout;
+    try {
+        layout = ReadLayout(*json);
+    } catch (const std::exception& e) {
+        err = {Engine::Resources::PathOf(LayoutPath).string(), e.what()};
+        return false;
+    }
+
+    Engine::TemplateRegistry& templates = world.Templates();
+    const Engine::Template* impact =
+        templates.Register(ImpactEffectPath, [](GameObject& root) { BuildImpact(root); }, "CarImpact");
+    const std::array<std::pair<CarType, const char*>, 3> cars{
+        {{CarType::Slot4, "Car4"}, {CarType::Slot6, "Car6"}, {CarType::Slot10, "Car10"}}};
+    for (const auto& [carType, name] : cars) {
+        const CarType type = carType;
+        templates.Register(std::string("Prefabs/Cars/") + name,
+                           [type, layout, impact](GameObject& root) { BuildCar(root, type, *layout, impact); }, name);
+    }
+    templates.Register("Prefabs/Customer", [layout](GameObject& root) { BuildCustomer(root, *layout); }, "Customer");
+    for (const BackgroundLayout& background : layout->Backgrounds) {
+        const std::string name = background.Path.substr(background.Path.find_last_of('/') + 1);
+        templates.Register(background.Path, [background, layout](GameObject& root) { BuildBackground(root, background, *layout); },
+                           name);
+    }
+    world.RegisterScene(SceneName, [layout](Engine::World& w) { BuildScene(w, *layout); });
+    return true;
+}
+
+bool MainGameScene::Load(Engine::World& world, Engine::LoadError* error) {
+    if (!Register(world, error)) return false;
+    return world.LoadScene(SceneName, Engine::LoadSceneMode::Additive) != nullptr;
+}

@@ -1,0 +1,204 @@
+// Building a level on the board: colour remapping, open slots, backgrounds and the passenger
+// counter, retrying, which level asset a saved index plays, and levels that must not be built.
+#include "board/BoardFixture.h"
+
+#include "board/EnvController.h"
+#include "engine/Ui/Text.h"
+#include "services/PoolManager.h"
+
+#include <map>
+#include <set>
+
+namespace {
+
+using BoardTest::BoardFixture;
+using BoardTest::LevelBuilder;
+
+class LevelSetup : public BoardFixture {};
+
+TEST_F(LevelSetup, EveryAuthoredColourOfTheMappingBecomesOneDistinctPaletteColour) {
+    auto config = std::make_shared<GameConfig>(*Config);
+    config->ComboColorDatas = {ComboColorData{{ColorType::Orange, ColorType::Pink, ColorType::Cyan}}};
+    Manager->SetGameConfig(config);
+    LevelBuilder level;
+    level.Mapping({Red, Blue, Green})
+        .Car(CarType::Slot4, Red, -3.f, -2.f)
+        .Car(CarType::Slot4, Blue, 0.f, -2.f)
+        .Car(CarType::Slot4, Green, 3.f, -2.f)
+        .Car(CarType::Slot4, Red, -3.f, -6.f)
+        .Car(CarType::Slot4, Yellow, 3.f, -6.f)
+        .Line({Red, Blue, Green, Red, Yellow, Blue});
+    Build(level);
+
+    const std::vector<ColorType> authoredCars{Red, Blue, Green, Red, Yellow};
+    const std::vector<ColorType> authoredLine{Red, Blue, Green, Red, Yellow, Blue};
+    std::map<ColorType, std::set<ColorType>> seen;
+    for (std::size_t i = 0; i < authoredCars.size(); ++i)
+        seen[authoredCars[i]].insert(Car(static_cast<int>(i)).GetColorType());
+    const std::vector<CustomerController*> line = Line().Customers();
+    ASSERT_EQ(line.size(), authoredLine.size());
+    for (std::size_t i = 0; i < line.size(); ++i) seen[authoredLine[i]].insert(line[i]->GetColorType());
+
+    std::set<ColorType> used;
+    for (const ColorType authored : {Red, Blue, Green}) {
+        ASSERT_EQ(seen[authored].size(), 1u) << "one new colour per authored colour, cars and passengers alike";
+        const ColorType now = *seen[authored].begin();
+        EXPECT_TRUE(now == ColorType::Orange || now == ColorType::Pink || now == ColorType::Cyan) << ColorTypeName(now);
+        used.insert(now);
+    }
+    EXPECT_EQ(used.size(), 3u) << "the three authored colours stay apart";
+    EXPECT_EQ(seen[Yellow], std::set<ColorType>{Yellow}) << "a colour that is not a key of the mapping keeps itself";
+}
+
+struct SlotCase {
+    int Unlocked;
+    int ExpectedOpen;
+};
+
+class OpenSlots : public BoardFixture, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(OpenSlots, TheFirstUnlockedSlotsOfTheRowOpen) {
+    Build(LevelBuilder().Unlocked(GetParam().Unlocked).Car(CarType::Slot4, Red, 0.f, -2.f).Line(Red, 4));
+    ASSERT_EQ(Board().ParkingSlots().size(), 7u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(Slot(i).IsUnlocked(), i < GetParam().ExpectedOpen) << "slot " << i;
+    EXPECT_EQ(Board().HasSlotLock(), GetParam().ExpectedOpen < 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, OpenSlots, ::testing::Values(SlotCase{4, 4}, SlotCase{9, 7}, SlotCase{0, 0}, SlotCase{-2, 0}));
+
+TEST_F(LevelSetup, RetryRebuildsCarsLineAndSlotsFromTheSameLevel) {
+    Build(LevelBuilder()
+              .Car(CarType::Slot4, Red, -2.f, -3.f)
+              .Car(CarType::Slot6, Blue, 2.f, -3.f)
+              .Line({Red, Red, Blue, Red, Red, Blue, Blue, Blue, Blue, Blue}));
+    const Engine::Vector3 start = Car(0).GetTransform().Position();
+    Tap(Car(0));
+    ASSERT_TRUE(RunUntil([&] { return Car(0).GetGameObject().GetComponentsInChildren<CustomerController>().size() == 2; }));
+    Tap(Car(1));
+    Frames(10);  // Car 1 is still on its way out when the player gives up
+
+    Board().ResetLevel();
+    EXPECT_EQ(Board().CurPercentUnlock, 0.f);
+    const int ready = Events.ReadyCount;
+    ASSERT_TRUE(RunUntil([&] { return Events.ReadyCount > ready; }, 5.0));
+    Seconds(1.0);  // anything left over from the old board would show by now
+
+    ASSERT_EQ(Board().Cars().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Car(i).Car_State(), CarController::CarState::Waiting) << i;
+        EXPECT_FALSE(Car(i).IsMoving()) << i;
+        EXPECT_TRUE(Car(i).Customers().empty()) << i;
+        EXPECT_TRUE(Car(i).GetGameObject().GetComponentsInChildren<CustomerController>(true).empty())
+            << "nobody rides along from the last try";
+    }
+    EXPECT_EQ(Car(0).GetTransform().Position(), start);
+    EXPECT_EQ(Line().Count(), 10);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(Slot(i).IsOccupied()) << i;
+    EXPECT_TRUE(Board().CarsMovingToParkingSlot().empty());
+}
+
+TEST_F(LevelSetup, SameBackgroundIsMadeOnceAndSwitchingHidesTheOthers) {
+    LevelBuilder level;
+    level.Car(CarType::Slot4, Red, 0.f, -2.f).Line(Red, 4);
+    Build(level);
+    Engine::GameObject* first = Board().InGameBackground(InGameBackgoundType::Background1);
+    ASSERT_NE(first, nullptr);
+    Build(level);
+    EXPECT_EQ(Board().InGameBackground(InGameBackgoundType::Background1), first);
+
+    auto second = std::make_shared<LevelConfig>(*level.Build());
+    second->BackgoundType = InGameBackgoundType::Background2;
+    ASSERT_TRUE(Board().StartLevel(second, "second"));
+    Seconds(0.5);
+    ASSERT_NE(Board().InGameBackground(InGameBackgoundType::Background2), nullptr);
+    ASSERT_TRUE(Board().StartLevel(level.Build(), "first again"));
+    Seconds(0.5);
+    EXPECT_TRUE(first->ActiveSelf());
+    EXPECT_FALSE(Board().InGameBackground(InGameBackgoundType::Background2)->ActiveSelf());
+}
+
+TEST_F(LevelSetup, PassengerCounterShowsWhoStillWaits) {
+    Build(LevelBuilder().Car(CarType::Slot4, Red, 0.f, -2.f).Line(Red, 4).Line(Blue, 2));
+    const EnvController* env = Board().InGameBackground(InGameBackgoundType::Background1)->GetComponent<EnvController>();
+    ASSERT_NE(env, nullptr);
+    const Engine::Text* label = env->TxtTotalCustomer();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), "6");
+    Tap(Car(0));
+    ASSERT_TRUE(RunUntil([&] { return Line().Count() == 2; }));
+    EXPECT_EQ(label->GetText(), "2");
+}
+
+struct LevelIndexCase {
+    int SavedIndex;
+    const char* Plays;
+};
+
+class SavedLevel : public BoardFixture, public ::testing::WithParamInterface<LevelIndexCase> {};
+
+TEST_P(SavedLevel, PlaysItsAssetOrTheLevelBeforeOrCyclesFromTheLoopStart) {
+    Model->GameData().Level = GetParam().SavedIndex;
+    Board().StartLevel();
+    ASSERT_TRUE(Board().RefusalText().empty()) << Board().RefusalText();
+    EXPECT_TRUE(Board().LevelFile().ends_with(std::string(GetParam().Plays) + ".json")) << Board().LevelFile();
+}
+
+// Twelve levels ship and the loop starts at level 5 (GameConfig.LevelLoopStart).
+INSTANTIATE_TEST_SUITE_P(Board, SavedLevel,
+                         ::testing::Values(LevelIndexCase{0, "Level1"}, LevelIndexCase{11, "Level12"},
+                                           LevelIndexCase{12, "Level12"}, LevelIndexCase{13, "Level6"},
+                                           LevelIndexCase{100, "Level5"}));
+
+struct BrokenLevelCase {
+    const char* Name;
+    std::function<void(LevelConfig&)> Break;
+    const char* Field;
+};
+
+void PrintTo(const BrokenLevelCase& c, std::ostream* os) { *os << c.Name; }
+
+class BrokenLevel : public BoardFixture, public ::testing::WithParamInterface<BrokenLevelCase> {};
+
+TEST_P(BrokenLevel, IsNotBuiltAndThePlayerIsToldWhichFileAndField) {
+    LevelBuilder good;
+    good.Car(CarType::Slot4, Red, -2.f, -3.f).Car(CarType::Slot4, Blue, 2.f, -3.f).Line(Red, 4).Line(Blue, 4);
+    Build(good);
+    const std::vector<CarController*> carsBefore = Board().Cars();
+    const int lineBefore = Line().Count();
+
+    auto broken = std::make_shared<LevelConfig>(*good.Build());
+    GetParam().Break(*broken);
+    EXPECT_FALSE(Board().StartLevel(broken, "LevelConfig/Broken.json"));
+    Seconds(0.5);
+
+    ASSERT_FALSE(Screen.Messages.empty());
+    const std::string& message = Screen.Messages.back();
+    EXPECT_NE(message.find("LevelConfig/Broken.json"), std::string::npos) << message;
+    EXPECT_NE(message.find(GetParam().Field), std::string::npos) << message;
+    EXPECT_FALSE(UITouchHandler::EnabledTouch) << "the old board must not be played on";
+    EXPECT_EQ(Board().Cars(), carsBefore) << "nothing of the broken level is built";
+    EXPECT_EQ(Line().Count(), lineBefore);
+    EXPECT_TRUE(TaskErrors.empty());
+
+    // The player can go on: the next good level builds as usual.
+    Build(good);
+    EXPECT_TRUE(UITouchHandler::EnabledTouch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, BrokenLevel,
+    ::testing::Values(
+        BrokenLevelCase{"MalformedPosition", [](LevelConfig& l) { l.CarDatas[1].Position = "(1.5,,2)"; },
+                        "CarDatas[1].Position"},
+        BrokenLevelCase{"MalformedRotation", [](LevelConfig& l) { l.CarDatas[0].Rotation = "0 90"; },
+                        "CarDatas[0].Rotation"},
+        BrokenLevelCase{"UnknownCarType", [](LevelConfig& l) { l.CarDatas[0].CarType = static_cast<CarType>(7); },
+                        "CarDatas[0].CarType"},
+        BrokenLevelCase{"PaletteShorterThanTheColours",
+                        [](LevelConfig& l) {
+                            for (int c = 0; c < 7; ++c) l.ColorMapping.Add(static_cast<ColorType>(c), c);
+                        },
+                        "ColorMapping"},
+        BrokenLevelCase{"EmptyPassengerOrder", [](LevelConfig& l) { l.CustomerOrder.clear(); }, "CustomerOrder"}));
+
+}  // namespace
