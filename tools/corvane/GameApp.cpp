@@ -1,0 +1,388 @@
+#include "GameApp.h"
+
+#include "SimOptions.h"
+#include "app/Art/SpriteArt.h"
+#include "app/GameManager.h"
+#include "app/Screens/GUIManager.h"
+#include "app/Screens/UIManagerTemp.h"
+#include "app/Screens/UiTemplates.h"
+#include "board/BoardQuery.h"
+#include "board/LevelManager.h"
+#include "board/MainGameScene.h"
+#include "board/ParkingSlotController.h"
+#include "engine/Audio/MixerAudio.h"
+#include "engine/Input/PointerEvents.h"
+#include "engine/Log.h"
+#include "engine/Platform/Window.h"
+#include "engine/Random.h"
+#include "engine/Render/Camera.h"
+#include "engine/Render/DrawList2D.h"
+#include "engine/Render/GLRenderer.h"
+#include "engine/Render/Screenshot.h"
+#include "engine/Storage.h"
+#include "engine/Ui/EventSystem.h"
+#include "engine/Ui/UiSystem.h"
+#include "engine/World.h"
+#include "monetization/MAXManager.h"
+#include "platform/HapticVibrator.h"
+#include "platform/LocalAdClient.h"
+#include "services/PoolManager.h"
+#include "services/SoundManager.h"
+#include "services/Vibration.h"
+#include "vehicles/CarController.h"
+#include "vehicles/UITouchHandler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool ParseInt(const std::string& s, long long& out) {
+    try {
+        size_t used = 0;
+        out = std::stoll(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// Feeds the action script of corvane-sim through real presses on screen points.
+class ScriptedPlayer {
+public:
+    explicit ScriptedPlayer(std::vector<SimAction> actions) : _actions(std::move(actions)) {}
+
+    bool Done() const { return _next >= _actions.size(); }
+    const std::string& Error() const { return _error; }
+
+    // Once per frame, before the world steps: pushes the presses the script asks for.
+    void Frame(Engine::World& world, Engine::PointerQueue& queue) {
+        LevelManager* lm = LevelManager::Instance();
+        if (!lm || Done()) return;
+        const double now = world.Clock().GameTime;
+        if (!_t0 && UITouchHandler::EnabledTouch && !lm->IsSettingUp()) _t0 = now;
+        if (!_t0) return;
+        if (_releasePending) {
+            // The finger lifts one frame after it went down, as a quick tap does.
+            queue.Push({Engine::PointerEvent::Release, _pressAt, 1});
+            _releasePending = false;
+            return;
+        }
+        const SimAction& a = _actions[_next];
+        if (_waitUntil) {
+            if (now + 1e-9 < *_waitUntil) return;
+            _waitUntil.reset();
+            ++_next;
+            return;
+        }
+        if (a.At) {
+            if (now - *_t0 + 1e-9 < *a.At) return;
+        } else if (!BoardQuery::Settled(*lm)) {
+            return;
+        }
+        Run(a, *lm, queue, now);
+    }
+
+private:
+    void Press(Engine::Vector2 p, Engine::PointerQueue& queue) {
+        queue.Push({Engine::PointerEvent::Press, p, 1});
+        _pressAt = p;
+        _releasePending = true;
+    }
+
+    void Run(const SimAction& a, LevelManager& lm, Engine::PointerQueue& queue, double now) {
+        Engine::Camera* camera = Engine::Camera::Main();
+        auto screenOf = [camera](const Engine::Vector3& world) {
+            const Engine::Vector3 s = camera->WorldToScreenPoint(world);
+            return Engine::Vector2{s.x, s.y};
+        };
+        switch (a.Type) {
+            case SimAction::Kind::TapCar: {
+                const auto cars = lm.Cars();
+                if (!camera || a.Index >= static_cast<int>(cars.size()) || !cars[static_cast<size_t>(a.Index)]) {
+                    _error = "action '" + a.Text + "': no such car";
+                    _next = _actions.size();
+                    return;
+                }
+                // Aim at the top of the body so the ray meets this car before anything behind it.
+                const CarController* car = cars[static_cast<size_t>(a.Index)];
+                Press(screenOf(car->GetTransform().Position() + Engine::Vector3{0.f, 0.8f, 0.f}), queue);
+                break;
+            }
+            case SimAction::Kind::TapSlot: {
+                const auto slots = lm.ParkingSlots();
+                if (!camera || a.Index >= static_cast<int>(slots.size())) {
+                    _error = "action '" + a.Text + "': no such slot";
+                    _next = _actions.size();
+                    return;
+                }
+                Press(screenOf(slots[static_cast<size_t>(a.Index)]->GetTransform().Position()), queue);
+                break;
+            }
+            case SimAction::Kind::Press: Press({a.X, a.Y}, queue); break;
+            case SimAction::Kind::Continue: lm.PayGoldOrWatchAds(); break;
+            case SimAction::Kind::Retry: lm.ResetLevel(); break;
+            case SimAction::Kind::Wait: _waitUntil = now + a.Seconds; return;
+        }
+        ++_next;
+    }
+
+    std::vector<SimAction> _actions;
+    size_t _next = 0;
+    std::optional<double> _t0, _waitUntil;
+    bool _releasePending = false;
+    Engine::Vector2 _pressAt{0.f};
+    std::string _error;
+};
+
+}  // namespace
+
+const char* GameUsage() {
+    return "usage: corvane [--data-dir DIR] [--level N] [--seed S] [--size WxH]\n"
+           "               [--screenshot FILE --frames N] [--frame-stats N] [--exit-when-interactive]\n"
+           "               [--play \"ACTIONS\"]\n"
+           "  --data-dir DIR          where the save and settings live (default: the user's data folder)\n"
+           "  --level N               start at level N\n"
+           "  --seed S                seed of the game's random source\n"
+           "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
+           "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
+           "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
+           "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen\n";
+}
+
+std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
+    GameOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        auto value = [&](const char* name) -> std::optional<std::string> {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return std::nullopt;
+            }
+            return std::string(argv[++i]);
+        };
+        long long n = 0;
+        if (flag == "--help" || flag == "-h") {
+            help = true;
+            return o;
+        } else if (flag == "--data-dir") {
+            auto v = value("--data-dir");
+            if (!v) return std::nullopt;
+            o.DataDir = *v;
+        } else if (flag == "--level" || flag == "--frames" || flag == "--frame-stats" || flag == "--seed") {
+            auto v = value(flag.c_str());
+            if (!v) return std::nullopt;
+            if (!ParseInt(*v, n) || n < (flag == "--seed" ? 0 : 1)) {
+                error = flag + ": expected a positive whole number, got '" + *v + "'";
+                return std::nullopt;
+            }
+            if (flag == "--level") o.Level = static_cast<int>(n);
+            if (flag == "--frames") o.Frames = static_cast<int>(n);
+            if (flag == "--frame-stats") o.FrameStats = static_cast<int>(n);
+            if (flag == "--seed") o.Seed = static_cast<std::uint64_t>(n);
+        } else if (flag == "--screenshot") {
+            auto v = value("--screenshot");
+            if (!v) return std::nullopt;
+            o.Screenshot = *v;
+        } else if (flag == "--exit-when-interactive") {
+            o.ExitWhenInteractive = true;
+        } else if (flag == "--play") {
+            auto v = value("--play");
+            if (!v) return std::nullopt;
+            o.Play = *v;
+        } else if (flag == "--size") {
+            auto v = value("--size");
+            if (!v) return std::nullopt;
+            const size_t x = v->find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 64 ||
+                h < 64) {
+                error = "--size: expected WIDTHxHEIGHT, got '" + *v + "'";
+                return std::nullopt;
+            }
+            o.Width = static_cast<int>(w);
+            o.Height = static_cast<int>(h);
+        } else {
+            error = "unknown flag '" + flag + "'";
+            return std::nullopt;
+        }
+    }
+    if (o.Screenshot && o.Frames == 0) o.Frames = 120;
+    return o;
+}
+
+int RunGame(const GameOptions& o) {
+    if (o.DataDir) Engine::Storage::SetDataDirectory(*o.DataDir);
+    Engine::Random::Shared().Seed(o.Seed ? *o.Seed : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
+
+    std::optional<std::vector<SimAction>> script;
+    if (o.Play) {
+        std::string error;
+        script = ParseSimActions(*o.Play, "--play", false, error);
+        if (!script) {
+            std::fprintf(stderr, "corvane: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    // Measured and scripted runs use a virtual 1/60 s clock: the same frames whatever the machine.
+    const bool virtualClock = o.Screenshot || o.FrameStats > 0 || o.Play;
+
+    Engine::WindowSettings ws;
+    ws.Width = o.Width;
+    ws.Height = o.Height;
+    ws.MaxFps = virtualClock ? 0 : 60;
+    std::string error;
+    auto window = Engine::Window::Create(ws, &error);
+    if (!window) {
+        std::fprintf(stderr, "corvane: cannot open a window: %s\n", error.c_str());
+        return 1;
+    }
+    auto renderer = Engine::GLRenderer::Create({}, &error);
+    if (!renderer) {
+        std::fprintf(stderr, "corvane: cannot start the renderer: %s\n", error.c_str());
+        return 1;
+    }
+    Engine::MixerAudio audio;
+    audio.Open();  // silent when there is no audio device
+    Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
+    Art::RegisterAll(Engine::ImageRegistry::Shared());
+
+    int exitCode = 0;
+    {
+        Engine::World world;
+        Engine::UiSystem ui(world);
+        Engine::EventSystem events(ui);
+        Engine::PointerQueue pointers;
+
+        // The game's services, as start-up makes them.
+        Engine::GameObject* managerObject = world.CreateGameObject("GameManager");
+        managerObject->SetActive(false);
+        GameManager* gameManager = managerObject->AddComponent<GameManager>();
+        managerObject->SetActive(true);
+        if (o.Level && gameManager->GameModel()) gameManager->GameModel()->GameData().Level = *o.Level - 1;
+        world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+        world.CreateGameObject("MAXManager")->AddComponent<Morrow::MAX::MAXManager>();
+        PoolManager::Instance();
+
+        Pemmel::GUI::UiTemplates::CreateUiRoot(world);
+        Engine::LoadError loadError;
+        if (!MainGameScene::Load(world, &loadError)) {
+            std::fprintf(stderr, "corvane: %s\n", loadError.Text().c_str());
+            return 2;
+        }
+        Pemmel::GUI::UiTemplates::CreateInterimOverlay(world);
+        if (SoundManager* sound = SoundManager::Instance()) {
+            const bool on = !gameManager->GameModel() || gameManager->GameModel()->IsSoundOn();
+            sound->SetSoundVolume(on ? 1.f : 0.f);
+            sound->SetMusicVolume(on ? 1.f : 0.f);
+            sound->PlayMusic(SoundMusicID::BGM_MainPlay);
+        }
+
+        events.OnWorldPress.AddListener([&world](Engine::Vector2 p) {
+            if (auto* touch = world.FindObjectOfType<UITouchHandler>()) touch->OnPointerDown(p);
+        });
+        events.OnWorldRelease.AddListener([&world](Engine::Vector2) {
+            if (auto* touch = world.FindObjectOfType<UITouchHandler>()) touch->OnPointerUp();
+        });
+        world.SetInputHook([&] { events.Process(pointers); });
+
+        Engine::DrawList2D drawList;
+        Clock::duration renderTime{};
+        world.SetRenderHook([&] {
+            const auto t0 = Clock::now();
+            const int w = window->DrawableWidth(), h = window->DrawableHeight();
+            renderer->BeginFrame(w, h);
+            if (Engine::Camera* camera = Engine::Camera::Main()) renderer->DrawWorld(world, *camera);
+            ui.SetScreenSize(static_cast<float>(w), static_cast<float>(h));
+            drawList.Clear();
+            ui.Render(drawList);
+            renderer->DrawList(drawList);
+            renderer->EndFrame();
+            renderTime = Clock::now() - t0;
+        });
+
+        if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel();
+        // Until the main screen exists, the game goes straight into the board of the saved level.
+        if (auto* gui = Pemmel::GUI::GUIManager::Instance()) {
+            gui->UpdateSliderLoading(1.f);
+            if (Engine::GameObject* loading = gui->LoadingScreen.Get()) loading->SetActive(false);
+        }
+
+        std::optional<ScriptedPlayer> player;
+        if (script) player.emplace(*script);
+
+        std::vector<double> updateMs, renderMs, totalMs, drawCalls;
+        auto last = Clock::now();
+        for (long frame = 0;; ++frame) {
+            const Engine::WindowEvents we = window->PollEvents(pointers);
+            if (we.Quit) break;
+            if (player) player->Frame(world, pointers);
+
+            const auto now = Clock::now();
+            const float dt = virtualClock ? 1.f / 60.f : static_cast<float>(std::chrono::duration<double>(now - last).count());
+            last = now;
+            const auto stepStart = Clock::now();
+            world.Step(dt);
+            const auto stepTime = Clock::now() - stepStart;
+            audio.Update();
+
+            if (o.FrameStats > 0) {
+                // The game's own CPU time: the frame minus what the GL driver spends inside our calls
+                // is what the renderer reports as its own collection time.
+                const double render = renderer->Stats().CollectMilliseconds;
+                const double update = Ms(stepTime - renderTime);
+                updateMs.push_back(update);
+                renderMs.push_back(render);
+                totalMs.push_back(update + render);
+                drawCalls.push_back(static_cast<double>(renderer->Stats().DrawCalls));
+                if (static_cast<int>(totalMs.size()) >= o.FrameStats) break;
+            }
+            if (o.ExitWhenInteractive) {
+                LevelManager* lm = LevelManager::Instance();
+                if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp()) {
+                    std::printf("interactive after %.0f ms\n", Ms(Clock::now() - o.ProcessStart));
+                    break;
+                }
+            }
+            if (o.Screenshot && frame + 1 >= o.Frames && (!player || player->Done())) {
+                Engine::Image image;
+                if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
+                    std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
+                    exitCode = 1;
+                }
+                break;
+            }
+            if (player && !player->Error().empty()) {
+                std::fprintf(stderr, "corvane: %s\n", player->Error().c_str());
+                exitCode = 2;
+                break;
+            }
+            window->Present();
+        }
+
+        if (o.FrameStats > 0) {
+            std::printf("frame-stats: frames=%zu update_p50_ms=%.3f update_p99_ms=%.3f render_p50_ms=%.3f "
+                        "render_p99_ms=%.3f total_p50_ms=%.3f total_p99_ms=%.3f draw_calls_p50=%.0f draw_calls_max=%.0f\n",
+                        totalMs.size(), Percentile(updateMs, 0.5), Percentile(updateMs, 0.99), Percentile(renderMs, 0.5),
+                        Percentile(renderMs, 0.99), Percentile(totalMs, 0.5), Percentile(totalMs, 0.99),
+                        Percentile(drawCalls, 0.5), Percentile(drawCalls, 1.0));
+        }
+    }
+    renderer.reset();  // before the window and its GL context
+    audio.Close();
+    return exitCode;
+}
