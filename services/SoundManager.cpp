@@ -1,146 +1,204 @@
 #include "services/SoundManager.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/Resources.h"
 #include "engine/World.h"
 
-const char* SoundFXIDName(SoundFXID id) {
-    switch (id) {
-        case SoundFXID::NONE: return "NONE";
-        case SoundFXID::SOUNDFX_CarHit: return "SOUNDFX_CarHit";
-        case SoundFXID::SOUND_FX_CarEngine: return "SOUND_FX_CarEngine";
-        case SoundFXID::SOUND_FX_CarHorn: return "SOUND_FX_CarHorn";
-        case SoundFXID::SOUND_FX_FULL_CUSTOMER: return "SOUND_FX_FULL_CUSTOMER";
-        case SoundFXID::SOUND_FX_CUSTOMER_JUMP_ON_CAR: return "SOUND_FX_CUSTOMER_JUMP_ON_CAR";
-        case SoundFXID::SOUND_WIN_POPUP: return "SOUND_WIN_POPUP";
-        case SoundFXID::SOUND_LOSE_POPUP: return "SOUND_LOSE_POPUP";
-        case SoundFXID::SOUND_FX_Tunnel_SPAWMCAR: return "SOUND_FX_Tunnel_SPAWMCAR";
-        case SoundFXID::SOUND_UI_BUTTON_CLICK: return "SOUND_UI_BUTTON_CLICK";
-    }
-    return "NONE";
-}
+#include <algorithm>
 
-const char* SoundMusicIDName(SoundMusicID id) { return id == SoundMusicID::BGM_MainPlay ? "BGM_MainPlay" : "NONE"; }
+namespace {
+float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+}  // namespace
 
 void SoundManager::Awake() {
     Singleton<SoundManager>::Awake();
-    LoadClipTable();
-    for (int i = 0; i < SoundSourceAmount; ++i) _audioSources.push_back(CreateSoundFXAudioSourceObject());
-    _musicSource = GetGameObject().AddComponent<Engine::AudioSource>();
-    _musicSource->Loop = true;
-    _musicSource->Volume = musicVolume;
+    if (!soundResource) soundResource = SoundDataScriptableObject::Load();  // logs why when it fails
+    for (int i = 0; i < SoundSourceAmount; ++i) _audioSources.emplace_back(CreateSoundFXAudioSourceObject());
+    if (!MusicFXSource) {
+        // A source the scene gives keeps its own settings; only one made here needs the defaults.
+        MusicFXSource = GetGameObject().AddComponent<Engine::AudioSource>();
+        SetSourceDefaultSettings(*MusicFXSource, SoundType::SOUND_MUSIC);
+    }
+    if (soundResource) soundResource->Init();
 }
 
-void SoundManager::LoadClipTable() {
-    Engine::LoadError error;
-    auto json = Engine::Resources::ReadJson("SoundData", &error);
-    if (!json) {
-        Engine::Log::Warning("SoundData: " + error.Text());
-        return;
-    }
-    try {
-        for (const auto& item : json->value("SoundFXItems", nlohmann::json::array())) {
-            SoundFXDataItem d;
-            d.SoundFXID = static_cast<SoundFXID>(item.value("SoundFXID", 0));
-            d.IsMultipleSound = item.value("IsMultipleSound", false);
-            d.AudioClip = item.value("AudioClip", std::string{});
-            d.AudioClips = item.value("AudioClips", std::vector<std::string>{});
-            d.IsSequenceSound = item.value("IsSequenceSound", false);
-            _items.push_back(d);
-        }
-        for (const auto& item : json->value("SoundMusicItems", nlohmann::json::array()))
-            _music[static_cast<SoundMusicID>(item.value("SoundMusicID", 0))] = item.value("AudioClip", std::string{});
-    } catch (const std::exception& e) {
-        Engine::Log::Error(Engine::Resources::PathOf("SoundData").string() + ": " + e.what());
-    }
+// ---------------------------------------------------------------- the pool
+void SoundManager::SetSourceDefaultSettings(Engine::AudioSource& source, SoundType type) {
+    const bool music = type == SoundType::SOUND_MUSIC;
+    source.Loop = music;
+    source.SetVolume(music ? musicVolume : soundVolume);
+    source.Clip.clear();
+    source.PlayOnAwake = false;
+    // Pitch, spatial blend, mute and mixer group have no counterpart here: the engine's sources are
+    // always unpitched, two-dimensional, unmuted and mixed on one bus.
 }
 
-std::string SoundManager::GetSoundFXAudioClip(SoundFXID id) {
-    const SoundFXDataItem* item = nullptr;
-    for (const auto& i : _items)
-        if (i.SoundFXID == id) item = &i;  // a later entry overrides an earlier one
-    if (!item || (!item->IsMultipleSound && item->AudioClip.empty())) {
-        Engine::Log::Error(std::string("SoundFXID: ") + SoundFXIDName(id) + " not found in SoundDataScriptableObject");
-        return {};
-    }
-    if (!item->IsMultipleSound) return item->AudioClip;
-    if (item->AudioClips.empty()) return {};
-    return item->AudioClips[static_cast<size_t>(
-        Engine::Random::Shared().Range(0, static_cast<int>(item->AudioClips.size())))];
+Engine::GameObject& SoundManager::Container() {
+    Engine::GameObject* container = SoundSourceContainer.Get();
+    return container ? *container : GetGameObject();
 }
 
 Engine::AudioSource* SoundManager::CreateSoundFXAudioSourceObject() {
-    auto* source = GetGameObject().AddComponent<Engine::AudioSource>();
-    source->Volume = soundVolume;
+    auto* source = Container().AddComponent<Engine::AudioSource>();
+    SetSourceDefaultSettings(*source, SoundType::SOUND_FX);
     return source;
 }
 
 Engine::AudioSource* SoundManager::GetSoundFXAudioSource() {
-    for (auto* s : _audioSources)
-        if (!s->IsPlaying()) return s;
-    auto* s = CreateSoundFXAudioSourceObject();
-    _audioSources.push_back(s);
+    for (const auto& ref : _audioSources) {
+        Engine::AudioSource* s = ref.Get();  // a source destroyed with a foreign container is skipped
+        if (s && !s->IsPlaying()) return s;
+    }
+    Engine::AudioSource* s = CreateSoundFXAudioSourceObject();
+    _audioSources.emplace_back(s);
     return s;
 }
 
+// ---------------------------------------------------------------- effects
+std::string SoundManager::FXClip(SoundFXID soundFX) {
+    if (!soundResource) return {};
+    return soundResource->GetSoundFXAudioClip(soundFX);
+}
+
+void SoundManager::NotifyPlayed(SoundFXID soundFX) {
+    if (OnEffectPlayed) OnEffectPlayed(soundFX);
+}
+
 void SoundManager::PlaySoundFX(SoundFXID soundFX) {
-    const std::string clip = GetSoundFXAudioClip(soundFX);
+    const std::string clip = FXClip(soundFX);
     if (clip.empty()) return;
-    auto* s = GetSoundFXAudioSource();
+    Engine::AudioSource* s = GetSoundFXAudioSource();
     s->SetVolume(soundVolume);
     s->PlayOneShot(clip);
-    if (OnEffectPlayed) OnEffectPlayed(soundFX);
+    NotifyPlayed(soundFX);
 }
 
 void SoundManager::PlaySoundFX(SoundFXID soundFX, float volume) {
-    const std::string clip = GetSoundFXAudioClip(soundFX);
+    const std::string clip = FXClip(soundFX);
     if (clip.empty()) return;
-    auto* s = GetSoundFXAudioSource();
+    Engine::AudioSource* s = GetSoundFXAudioSource();
     s->SetVolume(volume);
     s->PlayOneShot(clip, volume);
-    if (OnEffectPlayed) OnEffectPlayed(soundFX);
+    NotifyPlayed(soundFX);
 }
 
 Engine::AudioSource* SoundManager::PlaySoundFXLoop(SoundFXID soundFX) {
-    const std::string clip = GetSoundFXAudioClip(soundFX);
+    const std::string clip = FXClip(soundFX);
     if (clip.empty()) return nullptr;
-    auto* s = GetSoundFXAudioSource();
+    Engine::AudioSource* s = GetSoundFXAudioSource();
     s->SetVolume(soundVolume);
     s->Clip = clip;
     s->Loop = true;
     s->Play();
-    if (OnEffectPlayed) OnEffectPlayed(soundFX);
+    NotifyPlayed(soundFX);
     return s;
 }
 
 void SoundManager::StopSoundFXLoop(Engine::AudioSource* audioSource) {
-    if (!audioSource) return;
+    if (!audioSource) return;  // the loop never started because its clip was missing
     audioSource->Stop();
     audioSource->Clip.clear();
     audioSource->Loop = false;
 }
 
-void SoundManager::PlayMusic(SoundMusicID music) {
-    auto it = _music.find(music);
-    if (it == _music.end() || it->second.empty()) {
-        Engine::Log::Error(std::string("SoundMusicID: ") + SoundMusicIDName(music) +
-                           " not found in SoundDataScriptableObject");
-        return;
-    }
-    _musicSource->Stop();
-    _musicSource->Clip = it->second;
-    _musicSource->SetVolume(musicVolume);
-    _musicSource->Play();
-}
-
+// ---------------------------------------------------------------- volumes
 void SoundManager::SetSoundVolume(float volume) {
-    soundVolume = volume;
-    for (auto* s : _audioSources) s->SetVolume(volume);
+    soundVolume = Clamp01(volume);
+    for (const auto& ref : _audioSources)
+        if (Engine::AudioSource* s = ref.Get()) s->SetVolume(soundVolume);
 }
 
 void SoundManager::SetMusicVolume(float volume) {
-    musicVolume = volume;
-    if (_musicSource) _musicSource->SetVolume(volume);
+    musicVolume = Clamp01(volume);
+    if (Engine::AudioSource* s = MusicFXSource.Get()) s->SetVolume(musicVolume);
+}
+
+bool SoundManager::SoundSettingOn() const { return IsSoundOn ? IsSoundOn() : musicVolume > 0.f; }
+
+// ---------------------------------------------------------------- music
+void SoundManager::PlayMusic(SoundMusicID soundMusic) {
+    if (!soundResource) return;
+    const std::string clip = soundResource->GetSoundMusicAudioClip(soundMusic);
+    if (clip.empty()) return;
+    if (FadeInFadeOutBGM && SoundSettingOn()) {
+        FadeInPlayMusic(clip, FadeOutTime, FadeInTime);
+        return;
+    }
+    Engine::AudioSource* s = MusicFXSource.Get();
+    if (!s) return;
+    // At the source's current volume: silent when the sound setting is off, the music volume being 0.
+    s->Clip = clip;
+    s->Play();
+}
+
+void SoundManager::PauseMusic() {
+    if (Engine::AudioSource* s = MusicFXSource.Get()) s->Stop();
+}
+
+void SoundManager::ResumeMusic() {
+    if (Engine::AudioSource* s = MusicFXSource.Get()) Fadein(0.5f, s->Clip);
+}
+
+void SoundManager::StopMusic() {
+    if (Engine::AudioSource* s = MusicFXSource.Get()) s->Stop();
+}
+
+void SoundManager::FadeInPlayMusic(const std::string& fadeinAudioClip, float fadeoutTime, float fadeinTime) {
+    // Only the fade-out is stopped now; the fade-in of an earlier change runs on until this fade-out ends.
+    Fadeout(fadeoutTime, [this, fadeinAudioClip, fadeinTime] { Fadein(fadeinTime, fadeinAudioClip); });
+}
+
+void SoundManager::Fadeout(float fadeoutTime, std::function<void()> callback) {
+    _fadeOut.Cancel();
+    _fadeOut = Engine::CancellationSource();
+    FadeoutRoutine(fadeoutTime, std::move(callback)).Forget();
+}
+
+void SoundManager::Fadein(float fadeinTime, const std::string& audioClip) {
+    _fadeIn.Cancel();
+    _fadeIn = Engine::CancellationSource();
+    FadeinRoutine(fadeinTime, audioClip).Forget();
+}
+
+Engine::Task<> SoundManager::FadeoutRoutine(float fadeoutTime, std::function<void()> callback) {
+    Engine::AudioSource* source = MusicFXSource.Get();
+    if (!source || !source->IsPlaying() || fadeoutTime <= 0.f) {
+        if (callback) callback();
+        co_return;
+    }
+    // One wait object for every step of this fade. Not shared with the other fade: both may be
+    // waiting at the same time, and a wait object holds the state of one waiting routine.
+    Engine::Delay waitTimeStep(timeStep, _fadeOut.Token());
+    float t = fadeoutTime;
+    while (t >= 0.f) {
+        const bool stopped = co_await waitTimeStep;
+        if (stopped) co_return;
+        t -= timeStep;
+        source = MusicFXSource.Get();
+        if (!source) co_return;
+        source->SetVolume(Clamp01(t / fadeoutTime));
+    }
+    source->SetVolume(0.f);
+    if (callback) callback();
+}
+
+Engine::Task<> SoundManager::FadeinRoutine(float fadeinTime, std::string audioClip) {
+    Engine::AudioSource* source = MusicFXSource.Get();
+    if (!source) co_return;
+    source->Clip = audioClip;
+    source->SetVolume(0.f);
+    source->Play();
+    if (fadeinTime <= 0.f) {
+        source->SetVolume(1.f);
+        co_return;
+    }
+    Engine::Delay waitTimeStep(timeStep, _fadeIn.Token());
+    float t = 0.f;
+    while (t <= fadeinTime) {
+        const bool stopped = co_await waitTimeStep;
+        if (stopped) co_return;
+        t += timeStep;
+        source = MusicFXSource.Get();
+        if (!source) co_return;
+        source->SetVolume(Clamp01(t / fadeinTime));
+    }
+    source->SetVolume(1.f);
 }
