@@ -12,6 +12,8 @@
 #include "engine/Physics.h"
 #include "engine/Render/Camera.h"
 #include "engine/Render/MeshRenderer.h"
+#include "engine/Render/SpriteRenderer.h"
+#include "vehicles/CarColorSymbol.h"
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Render/SpriteRenderer.h"
 #include "engine/Ui/Text.h"
@@ -303,6 +305,14 @@ void BuildCar(GameObject& root, CarType carType, const Layout& layout, const Eng
     Mesh(*arrow, "Arrow", Vector3{0.f}, {size.x * 0.6f, 0.05f, size.z * 0.45f}, layout.MaterialOf("Arrow"));
     setup.ArrowObject = arrow;
 
+    // The colour's symbol on the bonnet, lying flat and upright as the car points.
+    GameObject* symbol = Child(root, "ColorSymbol", {0.f, size.y * 0.62f, size.z * 0.39f});
+    symbol->GetTransform().SetLocalRotation(Engine::Math::Euler(90.f, 0.f, 0.f));
+    auto* symbolSprite = symbol->AddComponent<Engine::SpriteRenderer>();
+    symbolSprite->Size = {size.x * 0.42f, size.x * 0.42f};
+    symbolSprite->SortingOrder = 1;
+    root.AddComponent<CarColorSymbol>()->Setup(symbolSprite);
+
     GameObject* seats = Child(root, "Seats");
     const int seatCount = SeatCount(carType);
     const int rows = (seatCount + 1) / 2;
@@ -344,14 +354,20 @@ void BuildImpact(GameObject& root) {
 }
 
 void BuildBackground(GameObject& root, const BackgroundLayout& background, const Layout& layout) {
-    Mesh(*Child(root, "Ground"), "Box", {0.f, -0.06f, 2.f}, {60.f, 0.1f, 60.f}, MakeMaterial("Ground", background.Ground));
-    Mesh(*Child(root, "Lot", {layout.LotCenter.x, 0.f, layout.LotCenter.y}), "Box", {0.f, -0.02f, 0.f},
+    Mesh(*Child(root, "Ground"), "Box", {0.f, -0.15f, 2.f}, {60.f, 0.1f, 60.f}, MakeMaterial("Ground", background.Ground));
+    Mesh(*Child(root, "Lot", {layout.LotCenter.x, 0.f, layout.LotCenter.y}), "Box", {0.f, -0.04f, 0.f},
          {layout.LotSize.x + 0.6f, 0.04f, layout.LotSize.y + 0.6f}, MakeMaterial("Lot", background.Lot));
     // The lane the cars drive along in front of the slots.
     Mesh(*Child(root, "Lane", {0.f, 0.f, layout.Slots.empty() ? 0.f : layout.Slots.front().CarReachingPoint.z}), "Box",
-         {0.f, -0.03f, 0.f}, {30.f, 0.04f, 2.6f}, MakeMaterial("Lane", background.Lot));
-    Mesh(*Child(root, "EdgeLine", {layout.LotCenter.x, 0.f, layout.LotCenter.y}), "Box", {0.f, -0.01f, 0.f},
-         {layout.LotSize.x, 0.02f, layout.LotSize.y}, MakeMaterial("Lines", background.Lines));
+         {0.f, -0.08f, 0.f}, {30.f, 0.04f, 2.6f}, MakeMaterial("Lane", background.Lot));
+    // The painted edge of the lot: four strips just inside its border.
+    GameObject* edge = Child(root, "EdgeLine", {layout.LotCenter.x, 0.f, layout.LotCenter.y});
+    const auto lines = MakeMaterial("Lines", background.Lines);
+    const float w = 0.15f, hx = layout.LotSize.x * 0.5f, hz = layout.LotSize.y * 0.5f;
+    Mesh(*Child(*edge, "Top"), "Box", {0.f, -0.01f, hz - w * 0.5f}, {layout.LotSize.x, 0.02f, w}, lines);
+    Mesh(*Child(*edge, "Bottom"), "Box", {0.f, -0.01f, -hz + w * 0.5f}, {layout.LotSize.x, 0.02f, w}, lines);
+    Mesh(*Child(*edge, "Left"), "Box", {-hx + w * 0.5f, -0.01f, 0.f}, {w, 0.02f, layout.LotSize.y}, lines);
+    Mesh(*Child(*edge, "Right"), "Box", {hx - w * 0.5f, -0.01f, 0.f}, {w, 0.02f, layout.LotSize.y}, lines);
     GameObject* label = PointAt(root, "TxtTotalCustomer", layout.CountLabelPosition);
     auto* text = label->AddComponent<Engine::Text>();
     text->FontSize = 40.f;

@@ -12,7 +12,7 @@ namespace Engine {
 class Camera : public Component {
 public:
     float FieldOfView = 40.f;  // vertical, degrees
-    float NearClip = 0.3f;
+    float NearClip = 1.f;  // far enough that the flat layers of the lot do not fight in the depth buffer
     float FarClip = 500.f;
     Vector4 BackgroundColor{0.55f, 0.78f, 0.92f, 1.f};
     // Size of the surface the camera draws to, in pixels; the window or the headless runner sets it.
