@@ -73,3 +73,6 @@ private:
 };
 
 }  // namespace Engine
+
+// Component::GetComponent is defined with GameObject; every user of a component gets it.
+#include "engine/GameObject.h"
