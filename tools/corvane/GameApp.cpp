@@ -286,6 +286,9 @@ int RunGame(const GameOptions& o) {
         }
         Pemmel::GUI::UiTemplates::CreateInterimOverlay(world);
         if (SoundManager* sound = SoundManager::Instance()) {
+            sound->IsSoundOn = [gm = Engine::Ref<GameManager>(gameManager)] {
+                return !gm || !gm->GameModel() || gm->GameModel()->IsSoundOn();
+            };
             const bool on = !gameManager->GameModel() || gameManager->GameModel()->IsSoundOn();
             sound->SetSoundVolume(on ? 1.f : 0.f);
             sound->SetMusicVolume(on ? 1.f : 0.f);
