@@ -14,6 +14,7 @@
 class CarController;
 class CustomerController;
 class ParkingSlotController;
+class TunnelController;
 namespace Engine {
 class GameObject;
 }
@@ -42,6 +43,15 @@ public:
     // A message for the player (the play screen's message box, when there is one).
     virtual void OnMessageShown(const std::string& /*text*/) {}
     virtual void OnLevelEnd(bool /*isWin*/) {}
+    // A tunnel let `car` out in front of its mouth.
+    virtual void OnTunnelRelease(const TunnelController& /*tunnel*/, const CarController& /*car*/) {}
+    // A power-up ("sort", "shuffle", "helicopter") reached a phase: "start" (its effect begins), "end"
+    // (taps and buttons are back), "refused" (it ended at once, without any effect).
+    virtual void OnPowerup(const std::string& /*name*/, const std::string& /*phase*/) {}
+    // A moment of the helicopter's use: "choose" (waiting for the player's car), "fly" (a car was chosen,
+    // the helicopter takes off), "lift" (the car hangs under it), "drop" (the car stands in the VIP slot),
+    // "unfilled" (the line holds nobody more of the car's colour), "home" (back at its resting place).
+    virtual void OnHelicopter(const std::string& /*phase*/) {}
 };
 
 class BoardEvents {
@@ -52,6 +62,8 @@ public:
     // Tells the listener and shows the message in the play screen's message box when the play
     // screen exists: the one way the board speaks to the player.
     static void ShowMessage(const std::string& text);
+    // The same, hidden again after `autoHideTime` seconds.
+    static void ShowMessage(const std::string& text, float autoHideTime);
 
 private:
     static inline IBoardListener* _listener = nullptr;

@@ -9,13 +9,16 @@
 #include "board/ListUtils.h"
 #include "board/ParkingSlotController.h"
 #include "board/StringUtil.h"
+#include "board/TunnelController.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/World.h"
 #include "monetization/FirebaseManager.h"
 #include "services/PoolManager.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CustomerController.h"
 #include "vehicles/CustomerLineController.h"
+#include "vehicles/HelicopterController.h"
 #include "vehicles/UITouchHandler.h"
 
 #include <algorithm>
@@ -43,6 +46,7 @@ void LevelManager::Setup(const SceneSetup& setup) {
     _uiTouchHandler = setup.TouchHandler;
     _parkingSlots.assign(setup.ParkingSlots.begin(), setup.ParkingSlots.end());
     _vipParkingSlot = setup.VipParkingSlot;
+    _helicopterController = setup.Helicopter;
     _customerLineController = setup.CustomerLine;
     _exitPoint = setup.ExitPoint;
     _carParent = setup.CarParent;
@@ -130,8 +134,9 @@ void LevelManager::ResetLevel() {
         StartLevel();
         return;
     }
-    // The level's tunnels stop releasing here (DeactiveTunnel) once the board builds tunnels; InitTunnel
-    // builds none yet, so _tunnelControllers is empty.
+    // The old tunnels stop at once; the set-up replaces them a quarter of a second later.
+    for (const auto& t : _tunnelControllers)
+        if (TunnelController* tunnel = t.Get()) tunnel->DeactiveTunnel();
     CurPercentUnlock = 0.f;
     _challengeTemp = ChallengeTemp();
     LoadLevelConfig(_levelConfig).Forget();
@@ -150,6 +155,7 @@ Engine::Task<> LevelManager::LoadLevelConfig(std::shared_ptr<const LevelConfig> 
 
     if (!levelConfig) throw std::invalid_argument("LoadLevelConfig: no level configuration");
     const std::shared_ptr<const GameConfig> config = GameAccess::ConfigPtr();
+    AbandonHelicopterFeature();
     RandomColorMapping();
     LoadInGameBackground(levelConfig->BackgoundType).Forget();
     if (ParkingSlotController* vip = _vipParkingSlot.Get()) vip->ShowHide(false);
@@ -261,12 +267,26 @@ CarController* LevelManager::SpawnCar(CarType carType, ColorType colorType, cons
     return car;
 }
 
-void LevelManager::InitTunnel(const GameConfig& /*gameConfig*/) {
+void LevelManager::InitTunnel(const GameConfig& gameConfig) {
     Engine::Transform* parent = TunnelParent();
     if (!parent) return;
     _tunnelControllers.clear();
     for (Engine::GameObject* child : ChildrenOf(&parent->GetGameObject())) PoolManager::Instance()->Kill(child, false);
-    // The level's TunnelDatas are built here once tunnels exist on the board.
+    if (!_levelConfig || _levelConfig->TunnelDatas.empty()) return;
+    const Engine::Template* prefab = gameConfig.GetTunnelPrefab();
+    if (!prefab) {
+        Engine::Log::Error("The game configuration names no registered tunnel template: the level's tunnels stay empty");
+        return;
+    }
+    for (const TunnelData& data : _levelConfig->TunnelDatas) {
+        const Engine::Vector3 position = StringUtil::GetPosition(data.Position);
+        const Engine::Quaternion rotation = StringUtil::GetRotation(data.Rotation);
+        Engine::GameObject* object = PoolManager::Instance()->Spawn(prefab, position, rotation, parent);
+        TunnelController* tunnel = object ? object->GetComponent<TunnelController>() : nullptr;
+        if (!tunnel) continue;
+        tunnel->Init(data.TunnelCars);
+        _tunnelControllers.emplace_back(tunnel);
+    }
 }
 
 void LevelManager::UITotalCustomerRefresh() {
@@ -471,11 +491,324 @@ Engine::Task<> LevelManager::FillAllParkingCar() {
     UITouchHandler::EnabledTouch = true;
 }
 
+// ------------------------------------------------------------------ Sort and Shuffle
+
+namespace {
+
+void ReportPowerup(const char* name, const char* phase) {
+    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnPowerup(name, phase);
+}
+
+void ReportHelicopter(const char* phase) {
+    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnHelicopter(phase);
+}
+
+bool Contains(const std::vector<CarController*>& cars, const CarController* car) {
+    return std::find(cars.begin(), cars.end(), car) != cars.end();
+}
+
+// Cars grouped by size, groups in the order each size first occurs, cars in list order.
+std::vector<std::vector<CarController*>> GroupByCarType(const std::vector<CarController*>& cars) {
+    std::vector<std::vector<CarController*>> groups;
+    for (CarController* car : cars) {
+        auto group = std::find_if(groups.begin(), groups.end(), [car](const std::vector<CarController*>& g) {
+            return g.front()->GetCarType() == car->GetCarType();
+        });
+        if (group == groups.end()) {
+            groups.push_back({car});
+        } else {
+            group->push_back(car);
+        }
+    }
+    return groups;
+}
+
+}  // namespace
+
+void LevelManager::SetFeatureButtonsAvailable(bool isAvailable) const {
+    if (IScreenPlay* screen = ScreenPlay()) screen->SetAvailableFeatureBtns(isAvailable);
+}
+
+std::vector<CarController*> LevelManager::CarsWaitingInTheLot(bool playableOnly) const {
+    // A pooled car that came out of a tunnel may be listed twice; it is still one car with one colour.
+    std::vector<CarController*> out;
+    for (const auto& c : _cars) {
+        CarController* car = c.Get();
+        if (!car || !car->GetGameObject().ActiveInHierarchy() || car->Car_State() != CarController::CarState::Waiting)
+            continue;
+        if (Contains(out, car) || (playableOnly && car->IsBlocked())) continue;
+        out.push_back(car);
+    }
+    return out;
+}
+
+std::vector<CarController*> LevelManager::GetPlayableCars() const { return CarsWaitingInTheLot(true); }
+
+std::vector<CarController*> LevelManager::GetCarInPlayground() const { return CarsWaitingInTheLot(false); }
+
+std::vector<CarController*> LevelManager::SelectCarsForSorting(int maxCarCount) const {
+    const std::size_t most = static_cast<std::size_t>(std::max(maxCarCount, 0));
+    std::vector<CarController*> selected;
+    for (const auto& s : _parkingSlots) {
+        if (selected.size() >= most) return selected;
+        const ParkingSlotController* slot = s.Get();
+        CarController* car = slot && slot->IsOccupied() ? slot->GetCarController() : nullptr;
+        if (car && !car->IsFull()) selected.push_back(car);
+    }
+    if (selected.size() >= most) return selected;
+    const std::vector<CarController*> playable = GetPlayableCars();
+    // Colours nobody in the list has yet come first, so the head of the line serves as many colours as
+    // the player can reach.
+    for (CarController* car : playable) {
+        if (selected.size() >= most) return selected;
+        const bool newColour = std::none_of(selected.begin(), selected.end(), [car](const CarController* listed) {
+            return listed->GetColorType() == car->GetColorType();
+        });
+        if (newColour) selected.push_back(car);
+    }
+    for (CarController* car : playable) {
+        if (selected.size() >= most) return selected;
+        if (!Contains(selected, car)) selected.push_back(car);
+    }
+    return selected;
+}
+
+void LevelManager::RearrangeCustomers(const std::vector<CarController*>& selectedCars) {
+    CustomerLineController* line = _customerLineController.Get();
+    if (!line) return;
+    int start = 0;
+    int moved = 0;
+    for (const CarController* car : selectedCars) {
+        if (!car || car->IsFull()) continue;
+        const int free = car->GetRemainingCapacity();
+        const std::vector<CustomerController*> candidates = line->GetCustomersByColor(car->GetColorType(), start);
+        const int n = std::min(free, static_cast<int>(candidates.size()));
+        bool capped = false;
+        for (int j = 0; j < n && !capped; ++j) {
+            line->MoveCustomerToIndex(candidates[static_cast<std::size_t>(j)], start + j);
+            capped = ++moved >= MaxSortedCustomers;
+        }
+        if (capped) break;
+        start += n;
+    }
+    line->UpdateCustomerPositions(0.25f);
+}
+
+Engine::Task<> LevelManager::PerformSortFeature() {
+    UITouchHandler::EnabledTouch = false;
+    SetFeatureButtonsAvailable(false);
+    ReportPowerup("sort", "start");
+    const std::vector<CarController*> selected = SelectCarsForSorting(6);
+    for (const CarController* car : selected)
+        Engine::Log::Info("Selected car: " + car->GetGameObject().Name() + CarTypeName(car->GetCarType()) + " | " +
+                          ColorTypeName(car->GetColorType()));
+    RearrangeCustomers(selected);
+    co_await Engine::DelayMs(500);
+    UITouchHandler::EnabledTouch = true;
+    SetFeatureButtonsAvailable(true);
+    ReportPowerup("sort", "end");
+    StartServingCustomer();
+}
+
+Engine::Task<> LevelManager::PerformShuffleFeature() {
+    UITouchHandler::EnabledTouch = false;
+    SetFeatureButtonsAvailable(false);
+    ReportPowerup("shuffle", "start");
+    const std::vector<CarController*> cars = GetCarInPlayground();
+    const std::size_t target =
+        static_cast<std::size_t>(Engine::Math::CeilToInt(static_cast<float>(cars.size()) * 0.7f));
+    const std::vector<std::vector<CarController*>> groups = GroupByCarType(cars);
+
+    // One car of every colour of every size first: those are the swaps the player notices.
+    std::vector<CarController*> selection;
+    for (const std::vector<CarController*>& group : groups) {
+        std::vector<ColorType> seen;
+        for (CarController* car : group) {
+            if (std::find(seen.begin(), seen.end(), car->GetColorType()) != seen.end()) continue;
+            seen.push_back(car->GetColorType());
+            selection.push_back(car);
+        }
+        if (selection.size() >= target) break;
+    }
+    if (selection.size() < target) {
+        for (const std::vector<CarController*>& group : groups) {
+            const std::vector<CarController*> before = selection;
+            for (CarController* car : group)
+                if (!Contains(before, car)) selection.push_back(car);
+            if (selection.size() >= target) break;
+        }
+    }
+
+    // Colours move only between cars of one size, so the seats of each colour stay as many as before.
+    for (const std::vector<CarController*>& group : GroupByCarType(selection)) {
+        if (group.size() < 2) continue;
+        std::vector<ColorType> colours;
+        for (const CarController* car : group) colours.push_back(car->GetColorType());
+        const std::optional<std::vector<ColorType>> result = GenerateDerangement(colours);
+        if (!result) continue;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            group[i]->SetColorType((*result)[i]);
+            group[i]->ChangeColor();
+        }
+    }
+
+    co_await Engine::DelayMs(500);
+    UITouchHandler::EnabledTouch = true;
+    SetFeatureButtonsAvailable(true);
+    ReportPowerup("shuffle", "end");
+}
+
+std::optional<std::vector<ColorType>> LevelManager::GenerateDerangement(const std::vector<ColorType>& original) {
+    if (original.size() < 2) return std::nullopt;
+    std::vector<ColorType> copy = original;
+    Engine::Random& random = Engine::Random::Shared();
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // Fisher-Yates on the result of the attempt before.
+        for (int n = static_cast<int>(copy.size()); n >= 2; --n) {
+            const int k = random.Range(0, n);
+            std::swap(copy[static_cast<std::size_t>(k)], copy[static_cast<std::size_t>(n - 1)]);
+        }
+        bool everyoneMoved = true;
+        for (std::size_t i = 0; i < copy.size() && everyoneMoved; ++i) everyoneMoved = copy[i] != original[i];
+        if (everyoneMoved) return copy;
+    }
+    return std::nullopt;
+}
+
 // ------------------------------------------------------------------ helicopter
+
+bool LevelManager::IsVipSpotTaken() const {
+    const ParkingSlotController* vip = _vipParkingSlot.Get();
+    if (!vip) return false;
+    if (vip->IsOccupied()) return true;
+    return std::any_of(_cars.begin(), _cars.end(), [vip](const auto& c) {
+        const CarController* car = c.Get();
+        return car && car->GetGameObject().ActiveInHierarchy() && car->Car_State() == CarController::CarState::Parking &&
+               car->GetParkingSlotController() == vip;
+    });
+}
+
+bool LevelManager::CanPerformHelicopterFeature() const {
+    if (_isPerformingHelicopterFeature || _isServingCustomer) return false;
+    if (!_vipParkingSlot || !_helicopterController || IsVipSpotTaken()) return false;
+    return !GetCarInPlayground().empty();
+}
 
 void LevelManager::OnCarChoosedForHelicopterFeature(CarController* carController) {
     _helicopterCar = carController;
     if (carController) carController->SetParkingSlotController(_vipParkingSlot.Get());
+}
+
+void LevelManager::EndHelicopterFeature() {
+    UITouchHandler::EnabledTouch = true;
+    _isPerformingHelicopterFeature = false;
+    _helicopterCar = nullptr;
+    if (ParkingSlotController* vip = _vipParkingSlot.Get()) vip->ShowHide(false);
+    SetFeatureButtonsAvailable(true);
+    ReportPowerup("helicopter", "end");
+}
+
+void LevelManager::AbandonHelicopterFeature() {
+    if (!_isPerformingHelicopterFeature) return;
+    ++_helicopterFlow;
+    if (CarController* car = _helicopterCar.Get()) {
+        Engine::Transform* parent = CarParent();
+        if (parent && car->GetTransform().Parent() != parent) car->GetTransform().SetParent(parent, true);
+    }
+    if (ParkingSlotController* vip = _vipParkingSlot.Get(); vip && vip->IsOccupied()) vip->OnCarUnParked();
+    if (IScreenPlay* screen = ScreenPlay()) screen->HideMessageBox();
+    _isPerformingHelicopterFeature = false;
+    _helicopterCar = nullptr;
+    SetFeatureButtonsAvailable(true);
+    ReportPowerup("helicopter", "end");
+}
+
+Engine::Task<> LevelManager::PerformHelicopterFeature() {
+    // Nothing to carry, or the board is busy: the use ends here without any effect.
+    if (!CanPerformHelicopterFeature()) {
+        ReportPowerup("helicopter", "refused");
+        co_return;
+    }
+    const int flow = ++_helicopterFlow;
+    _vipParkingSlot->ShowHide(true);
+    _helicopterCar = nullptr;
+    _isPerformingHelicopterFeature = true;
+    SetFeatureButtonsAvailable(false);
+    ReportPowerup("helicopter", "start");
+    BoardEvents::ShowMessage(HelicopterChooseText);
+    ReportHelicopter("choose");
+
+    // The player's tap on a waiting car chooses it (CarController::OnTouched); there is no way back.
+    const Engine::Ref<LevelManager> self(this);
+    Engine::WaitUntil chosen([self, flow] {
+        const LevelManager* manager = self.Get();
+        return !manager || manager->_helicopterFlow != flow || manager->_helicopterCar;
+    });
+    co_await chosen;
+    if (_helicopterFlow != flow) co_return;
+
+    const Engine::Ref<CarController> car = _helicopterCar;
+    const int life = car->Generation();
+    const auto carGone = [car, life] {
+        const CarController* c = car.Get();
+        return !c || c->Generation() != life;
+    };
+    if (IScreenPlay* screen = ScreenPlay()) screen->HideMessageBox();
+    UITouchHandler::EnabledTouch = false;
+    HelicopterController* helicopter = _helicopterController.Get();
+    if (!helicopter) {
+        EndHelicopterFeature();
+        co_return;
+    }
+    helicopter->GetGameObject().SetActive(true);
+    co_await helicopter->MoveCarToVIPParkingSlot(car, _vipParkingSlot);
+    if (_helicopterFlow != flow) co_return;
+    ParkingSlotController* vip = _vipParkingSlot.Get();
+    if (carGone() || !vip) {
+        EndHelicopterFeature();
+        co_return;
+    }
+
+    vip->OnCarParked(car.Get());
+    car->SetState(CarController::CarState::Parking);
+    bool lineRanOut = false;
+    while (!carGone() && !car->IsFull()) {
+        CustomerLineController* line = _customerLineController.Get();
+        if (!line) break;
+        const Engine::Ref<CustomerController> sent = co_await line->FillCar(car);
+        if (_helicopterFlow != flow) co_return;
+        if (!sent) {
+            lineRanOut = true;
+            break;
+        }
+    }
+
+    if (lineRanOut || carGone()) {
+        // Nobody more of its colour waits: the car would never fill and leave. The use ends as if it
+        // had left, and the end-of-level rule decides with taps back on.
+        ReportHelicopter("unfilled");
+        if (ParkingSlotController* slot = _vipParkingSlot.Get(); slot && slot->GetCarController() == car.Get())
+            slot->OnCarUnParked();
+        EndHelicopterFeature();
+        StartServingCustomer();
+        if (CustomerLineController* line = _customerLineController.Get()) line->UpdateCustomerPositions(0.25f);
+        co_return;
+    }
+
+    StartServingCustomer();
+    if (CustomerLineController* line = _customerLineController.Get()) line->UpdateCustomerPositions(0.25f);
+    Engine::WaitUntil leaving([self, flow, car, life] {
+        const LevelManager* manager = self.Get();
+        const CarController* c = car.Get();
+        if (!manager || manager->_helicopterFlow != flow || !c || c->Generation() != life) return true;
+        return c->IsFull() && c->Car_State() == CarController::CarState::MovingToExit;
+    });
+    co_await leaving;
+    if (_helicopterFlow != flow) co_return;
+    co_await Engine::Delay(0.1);
+    if (_helicopterFlow != flow) co_return;
+    EndHelicopterFeature();
 }
 
 // ------------------------------------------------------------------ reading
@@ -497,6 +830,22 @@ std::vector<ParkingSlotController*> LevelManager::ParkingSlots() const {
 }
 
 ParkingSlotController* LevelManager::VipParkingSlot() const { return _vipParkingSlot.Get(); }
+
+HelicopterController* LevelManager::GetHelicopterController() const { return _helicopterController.Get(); }
+
+std::vector<TunnelController*> LevelManager::Tunnels() const {
+    std::vector<TunnelController*> out;
+    out.reserve(_tunnelControllers.size());
+    for (const auto& t : _tunnelControllers) out.push_back(t.Get());
+    return out;
+}
+
+int LevelManager::IndexOfTunnel(const TunnelController* tunnel) const {
+    if (!tunnel) return -1;
+    for (std::size_t i = 0; i < _tunnelControllers.size(); ++i)
+        if (_tunnelControllers[i].Raw() == tunnel) return static_cast<int>(i);
+    return -1;
+}
 
 Engine::Transform* LevelManager::ExitPoint() const { return _exitPoint ? &_exitPoint->GetTransform() : nullptr; }
 

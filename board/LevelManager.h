@@ -2,7 +2,9 @@
 // configuration (colour remapping, background, passenger line, open slots, cars from the pool, then
 // taps on), hands out routes and slots to cars leaving the lot, serves the head of the line into
 // parked cars of its colour, decides whether the level is won or lost, opens locked slots and
-// continues a lost level.
+// continues a lost level. It also performs the three power-ups: Sort (the passengers who fit the
+// parked and next playable cars to the head of the line), Shuffle (colours exchanged among same-size
+// cars still in the lot) and Helicopter (a chosen car carried to the VIP slot and filled there).
 //
 // A level that cannot be built (no level file, a file the loader refuses, a level the configuration
 // cannot paint) is never half-built: the level manager shows the reason in the play screen's message
@@ -26,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +50,7 @@ public:
         UITouchHandler* TouchHandler = nullptr;
         std::vector<ParkingSlotController*> ParkingSlots;  // unlock order = filling order = serving order
         ParkingSlotController* VipParkingSlot = nullptr;
+        HelicopterController* Helicopter = nullptr;
         CustomerLineController* CustomerLine = nullptr;
         Engine::GameObject* ExitPoint = nullptr;
         Engine::GameObject* CarParent = nullptr;     // else the child "Cars"
@@ -76,7 +80,7 @@ public:
     // A car out of a tunnel: from the pool under the car container, remapped, initialised and listed.
     CarController* SpawnCar(CarType carType, ColorType colorType, const Engine::Vector3& position,
                             const Engine::Quaternion& rotation);
-    // Tunnels of the level; none are built until the tunnel component exists.
+    // The level's tunnels, from the pool under the tunnel container, each started with its queue.
     void InitTunnel(const GameConfig& gameConfig);
     void UITotalCustomerRefresh();
 
@@ -103,10 +107,45 @@ public:
     void SetValueChallenge(CarType carType);
     Engine::Task<> FillAllParkingCar();
 
+    // ---- Sort and Shuffle
+    // Taps and power-up buttons off; the passengers who fit the parked cars, then the cars that can
+    // drive out next, go to the head of the line; half a second later taps and buttons are back and
+    // serving starts.
+    Engine::Task<> PerformSortFeature();
+    // Taps and power-up buttons off; at least seven in ten of the cars waiting in the lot exchange
+    // colours with cars of their size so that each changes colour; half a second later taps and
+    // buttons are back. Seats per colour in the lot stay as they were.
+    Engine::Task<> PerformShuffleFeature();
+    // Cars in slots that are not full (slot order), then playable cars of colours not listed yet, then
+    // other playable cars; at most maxCarCount.
+    std::vector<CarController*> SelectCarsForSorting(int maxCarCount) const;
+    // Car by car, the passengers of its colour that fill its free seats go to the head of the line;
+    // at most 30 passengers move.
+    void RearrangeCustomers(const std::vector<CarController*>& selectedCars);
+    // Cars waiting in the lot whose way out is clear, in list order, each car once.
+    std::vector<CarController*> GetPlayableCars() const;
+    // Cars waiting in the lot, blocked or not, in list order, each car once.
+    std::vector<CarController*> GetCarInPlayground() const;
+    // A reordering in which no element stays where it was, drawn from the shared random source in at
+    // most 100 shuffles; none for fewer than two elements or when none was found.
+    static std::optional<std::vector<ColorType>> GenerateDerangement(const std::vector<ColorType>& original);
+    static constexpr int MaxSortedCustomers = 30;
+
     // ---- helicopter
+    // The whole use of the helicopter: the player chooses a waiting car, the helicopter carries it to
+    // the VIP slot, passengers of its colour fill it from anywhere in the line, and once it leaves taps
+    // and buttons are back. When the line holds nobody more of its colour the use ends there, as if
+    // the car had left, and the end-of-level rule runs.
+    Engine::Task<> PerformHelicopterFeature();
+    // Whether PerformHelicopterFeature would run now: no use running, no serving running, a car waiting
+    // in the lot, and the VIP slot clear. Callers that spend a helicopter ask first.
+    bool CanPerformHelicopterFeature() const;
     bool IsPerformingHelicopterFeature() const { return _isPerformingHelicopterFeature; }
+    // The helicopter use waits for the player to tap a car.
+    bool IsWaitingForHelicopterChoice() const { return _isPerformingHelicopterFeature && !_helicopterCar; }
     // The car tapped while the player chooses one for the helicopter: it will go to the VIP slot.
     void OnCarChoosedForHelicopterFeature(CarController* carController);
+    static constexpr const char* HelicopterChooseText = "Choose a vehicle to move to the VIP space";
 
     // Progress towards the level's item reward, 0..100, rounded; reset at every start and restart.
     float CurPercentUnlock = 0.f;
@@ -121,6 +160,11 @@ public:
     std::vector<CarController*> Cars() const;
     std::vector<ParkingSlotController*> ParkingSlots() const;
     ParkingSlotController* VipParkingSlot() const;
+    HelicopterController* GetHelicopterController() const;
+    // The level's tunnels in build order.
+    std::vector<TunnelController*> Tunnels() const;
+    // The place of the tunnel in the tunnel list, or -1.
+    int IndexOfTunnel(const TunnelController* tunnel) const;
     Engine::Transform* ExitPoint() const;
     // The first place of the car in the car list, or -1.
     int IndexOfCar(const CarController* car) const;
@@ -146,6 +190,16 @@ private:
     bool BuildIfSound(std::shared_ptr<const LevelConfig> levelConfig, const std::string& file);
     void Refuse(const std::string& text);
     Engine::Task<bool> ServeHeadOfLine();
+    // Each waiting car once, in list order; with `playableOnly` only those whose way out is clear.
+    std::vector<CarController*> CarsWaitingInTheLot(bool playableOnly) const;
+    void SetFeatureButtonsAvailable(bool isAvailable) const;
+    // A car left standing in the VIP slot by a use that could not fill it.
+    bool IsVipSpotTaken() const;
+    // Step 10 of a helicopter use: taps, buttons and the VIP slot back as they were.
+    void EndHelicopterFeature();
+    // A new level is built while a helicopter use runs: the use ends, and a car it carries goes back
+    // to the car container so the set-up returns it to the pool with the others.
+    void AbandonHelicopterFeature();
     static void SendStartLevelEvent();
     static IScreenPlay* ScreenPlay();
 
@@ -164,6 +218,8 @@ private:
     Engine::Ref<Engine::Text> _txtTotalCustomers;
     bool _isPerformingHelicopterFeature = false;
     Engine::Ref<CarController> _helicopterCar;
+    // Counts helicopter uses: a use that a new level abandoned stops at its next step.
+    int _helicopterFlow = 0;
     std::map<ColorType, ColorType> _randomColorMapping;
     ChallengeTemp _challengeTemp;
     std::map<InGameBackgoundType, Engine::Ref<Engine::GameObject>> _inGameBackgrounds;

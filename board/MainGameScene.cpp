@@ -6,6 +6,7 @@
 #include "board/LevelBounding.h"
 #include "board/LevelManager.h"
 #include "board/ParkingSlotController.h"
+#include "board/TunnelController.h"
 #include "engine/GameObject.h"
 #include "engine/Layers.h"
 #include "engine/Material.h"
@@ -16,11 +17,15 @@
 #include "vehicles/CarColorSymbol.h"
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Render/SpriteRenderer.h"
+#include "engine/Ui/Button.h"
+#include "engine/Ui/Canvas.h"
 #include "engine/Ui/Text.h"
+#include "engine/Ui/UiFactory.h"
 #include "engine/World.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CustomerController.h"
 #include "vehicles/CustomerLineController.h"
+#include "vehicles/HelicopterController.h"
 #include "vehicles/PooledEffect.h"
 #include "vehicles/UITouchHandler.h"
 
@@ -52,6 +57,20 @@ struct BoundLayout {
     Vector3 Center{0.f}, Size{1.f};
     std::vector<RouteLayout> Routes;
 };
+struct TunnelLayout {
+    Vector3 Size{2.4f, 1.9f, 2.4f};
+    float MouthGap = 0.15f;
+    float ShakeDuration = 0.5f, ShakeStrength = 0.1f, ShakeRandomness = 90.f;
+    int ShakeVibrato = 10;
+    float CountLabelHeight = 2.5f;
+};
+struct HelicopterLayout {
+    Vector3 StartPoint{0.f}, StartRotation{0.f};
+    float RestScale = 2.f, Speed = 24.f, FlyHeight = 6.f, HoverAmplitude = 0.25f, HoverFrequency = 2.f;
+    Vector3 CarStickOffset{0.f, -2.f, 0.f};
+    int CanvasSortingOrder = -10;
+    Engine::Vector2 ButtonSize{200.f, 110.f}, ButtonOffset{0.f, -150.f};
+};
 struct BackgroundLayout {
     std::string Path;
     Engine::Vector4 Ground{1.f}, Lot{1.f}, Lines{1.f};
@@ -78,6 +97,8 @@ struct Layout {
     float SpriteHeight = 0.5f;
     std::string DefaultSprite;
     std::vector<BackgroundLayout> Backgrounds;
+    TunnelLayout Tunnel;
+    HelicopterLayout Helicopter;
 
     std::shared_ptr<const Engine::Material> MaterialOf(const std::string& name) const {
         const auto it = Materials.find(name);
@@ -222,6 +243,44 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     l->SpriteHeight = Reader::Number(Reader::At(customer, "Customer", "SpriteHeight"), "Customer.SpriteHeight");
     l->DefaultSprite = Reader::Text(Reader::At(customer, "Customer", "DefaultSprite"), "Customer.DefaultSprite");
 
+    const json& tunnel = Reader::At(root, "", "Tunnel");
+    const auto tunnelNumber = [&tunnel](const char* name) {
+        return Reader::Number(Reader::At(tunnel, "Tunnel", name), std::string("Tunnel.") + name);
+    };
+    l->Tunnel.Size = Reader::Vec3(Reader::At(tunnel, "Tunnel", "Size"), "Tunnel.Size");
+    l->Tunnel.MouthGap = tunnelNumber("MouthGap");
+    l->Tunnel.ShakeDuration = tunnelNumber("ShakeDuration");
+    l->Tunnel.ShakeStrength = tunnelNumber("ShakeStrength");
+    l->Tunnel.ShakeVibrato = static_cast<int>(tunnelNumber("ShakeVibrato"));
+    l->Tunnel.ShakeRandomness = tunnelNumber("ShakeRandomness");
+    l->Tunnel.CountLabelHeight = tunnelNumber("CountLabelHeight");
+    // Touching counts as overlapping: a mouth on the tunnel's face would find the tunnel in its way.
+    if (!(l->Tunnel.MouthGap > 0.f)) throw std::runtime_error("Tunnel.MouthGap: must be greater than 0");
+
+    const json& helicopter = Reader::At(root, "", "Helicopter");
+    const auto heliNumber = [&helicopter](const char* name) {
+        return Reader::Number(Reader::At(helicopter, "Helicopter", name), std::string("Helicopter.") + name);
+    };
+    const auto heliVec3 = [&helicopter](const char* name) {
+        return Reader::Vec3(Reader::At(helicopter, "Helicopter", name), std::string("Helicopter.") + name);
+    };
+    const auto heliVec2 = [&helicopter](const char* name) {
+        return Reader::Vec2(Reader::At(helicopter, "Helicopter", name), std::string("Helicopter.") + name);
+    };
+    HelicopterLayout& h = l->Helicopter;
+    h.StartPoint = heliVec3("StartPoint");
+    h.StartRotation = heliVec3("StartRotation");
+    h.RestScale = heliNumber("RestScale");
+    h.Speed = heliNumber("Speed");
+    h.FlyHeight = heliNumber("FlyHeight");
+    h.HoverAmplitude = heliNumber("HoverAmplitude");
+    h.HoverFrequency = heliNumber("HoverFrequency");
+    h.CarStickOffset = heliVec3("CarStickOffset");
+    h.CanvasSortingOrder = static_cast<int>(heliNumber("CanvasSortingOrder"));
+    h.ButtonSize = heliVec2("ButtonSize");
+    h.ButtonOffset = heliVec2("ButtonOffset");
+    if (!(h.Speed > 0.f)) throw std::runtime_error("Helicopter.Speed: must be greater than 0");
+
     const json& backgrounds = Reader::List(Reader::At(root, "", "Backgrounds"), "Backgrounds");
     for (std::size_t i = 0; i < backgrounds.size(); ++i) {
         const std::string field = "Backgrounds[" + std::to_string(i) + "]";
@@ -353,6 +412,94 @@ void BuildImpact(GameObject& root) {
     root.AddComponent<PooledEffect>()->Setup(particles, 0.5f);
 }
 
+// The tunnel: a solid body standing on its centre, facing +z; the mouth just in front of its face.
+void BuildTunnel(GameObject& root, const Layout& layout) {
+    const TunnelLayout& tunnel = layout.Tunnel;
+    const Vector3 size = tunnel.Size;
+    root.SetTag("Tunnel");
+    root.SetLayer(Engine::Layers::Touchable);
+    auto* solid = root.AddComponent<Engine::BoxCollider>();
+    solid->Center = {0.f, size.y * 0.5f, 0.f};
+    solid->Size = size;
+
+    GameObject* body = Child(root, "TunnelBody");
+    Mesh(*Child(*body, "Shell"), "RoundedBox", {0.f, size.y * 0.5f, 0.f}, size, layout.MaterialOf("Tunnel"));
+    Mesh(*Child(*body, "Opening"), "Box", {0.f, size.y * 0.4f, size.z * 0.5f + 0.01f},
+         {size.x * 0.72f, size.y * 0.7f, 0.02f}, layout.MaterialOf("TunnelMouth"));
+    GameObject* mouth = Child(root, "SpawnStartPoint", {0.f, 0.f, size.z * 0.5f + tunnel.MouthGap});
+    GameObject* label = Child(root, "TunnelCarCount", {0.f, tunnel.CountLabelHeight, 0.f});
+    auto* text = label->AddComponent<Engine::Text>();
+    text->FontSize = 40.f;
+
+    TunnelController::TemplateSetup setup;
+    setup.SpawnStartPoint = mouth;
+    setup.TunnelCarCountText = text;
+    setup.TunnelTransform = body;
+    setup.ShakeDuration = tunnel.ShakeDuration;
+    setup.ShakeStrength = tunnel.ShakeStrength;
+    setup.ShakeVibrato = tunnel.ShakeVibrato;
+    setup.ShakeRandomness = tunnel.ShakeRandomness;
+    root.AddComponent<TunnelController>()->Setup(setup);
+}
+
+// The helicopter at its resting place, its pulling beam, and its canvas with the button (a root
+// screen-space canvas that the helicopter keeps its button on; see HelicopterController.h).
+HelicopterController* BuildHelicopter(Engine::World& world, const Layout& layout) {
+    const HelicopterLayout& h = layout.Helicopter;
+    GameObject* start = world.CreateGameObject("HelicopterStartPoint");
+    start->GetTransform().SetPositionAndRotation(h.StartPoint, Engine::Math::Euler(h.StartRotation));
+
+    GameObject* helicopter = world.CreateGameObject("Helicopter");
+    GameObject* models = Child(*helicopter, "Models");
+    models->GetTransform().SetLocalScale(Vector3{h.RestScale});
+    GameObject* facing = Child(*models, "FacingModel");
+    const auto paint = layout.MaterialOf("Helicopter");
+    Mesh(*Child(*facing, "Body"), "RoundedBox", Vector3{0.f}, {1.1f, 0.9f, 1.7f}, paint);
+    Mesh(*Child(*facing, "Glass"), "RoundedBox", {0.f, 0.12f, 0.55f}, {0.9f, 0.55f, 0.6f}, layout.MaterialOf("HelicopterGlass"));
+    Mesh(*Child(*facing, "Tail"), "Box", {0.f, 0.15f, -1.35f}, {0.24f, 0.24f, 1.3f}, paint);
+    Mesh(*Child(*facing, "Fin"), "Box", {0.f, 0.45f, -1.95f}, {0.08f, 0.6f, 0.35f}, paint);
+    for (const float x : {-0.45f, 0.45f})
+        Mesh(*Child(*facing, x < 0.f ? "SkidLeft" : "SkidRight"), "Box", {x, -0.6f, 0.f}, {0.08f, 0.08f, 1.5f},
+             layout.MaterialOf("Rotor"));
+    GameObject* rotor = Child(*facing, "Rotor", {0.f, 0.55f, 0.f});
+    Mesh(*Child(*rotor, "BladeA"), "Box", Vector3{0.f}, {3.2f, 0.04f, 0.2f}, layout.MaterialOf("Rotor"));
+    Mesh(*Child(*rotor, "BladeB"), "Box", Vector3{0.f}, {0.2f, 0.04f, 3.2f}, layout.MaterialOf("Rotor"));
+    GameObject* stick = Child(*helicopter, "CarStickPoint", h.CarStickOffset);
+
+    GameObject* beam = world.CreateGameObject("HelicopterPullingVFX");
+    auto* particles = beam->AddComponent<Engine::ParticleSystem>();
+    particles->Kind = "PullBeam";
+    particles->Color = {0.75f, 0.95f, 1.f, 0.7f};
+    particles->Rate = 40.f;
+
+    Engine::Canvas* canvas = Engine::UiFactory::CreateCanvas(world, "HelicopterCanvas", h.CanvasSortingOrder);
+    Engine::UiFactory::ButtonStyle style;
+    style.Size = h.ButtonSize;
+    style.Face = {0.96f, 0.4f, 0.42f, 1.f};
+    style.FontSize = 46.f;
+    style.CornerRadius = 30.f;
+    style.BottomEdge = 10.f;
+    Engine::Button* button = Engine::UiFactory::CreateButton(canvas->GetTransform(), "WatchAdButton", "VIP", style);
+
+    HelicopterController::SceneSetup setup;
+    setup.StartPoint = start;
+    setup.CarStickPoint = stick;
+    setup.RotateModel = rotor;
+    setup.FacingModel = facing;
+    setup.HelicopterModels = {models};
+    setup.Speed = h.Speed;
+    setup.FlyHeight = h.FlyHeight;
+    setup.Canvas = &canvas->GetGameObject();
+    setup.WatchAdButton = button;
+    setup.PullingVFX = beam;
+    setup.HoverAmplitude = h.HoverAmplitude;
+    setup.HoverFrequency = h.HoverFrequency;
+    setup.ButtonOffset = h.ButtonOffset;
+    auto* controller = helicopter->AddComponent<HelicopterController>();
+    controller->Setup(setup);
+    return controller;
+}
+
 void BuildBackground(GameObject& root, const BackgroundLayout& background, const Layout& layout) {
     Mesh(*Child(root, "Ground"), "Box", {0.f, -0.15f, 2.f}, {60.f, 0.1f, 60.f}, MakeMaterial("Ground", background.Ground));
     Mesh(*Child(root, "Lot", {layout.LotCenter.x, 0.f, layout.LotCenter.y}), "Box", {0.f, -0.04f, 0.f},
@@ -448,6 +595,7 @@ void BuildScene(Engine::World& world, const Layout& layout) {
     touch->Setup(Engine::Layers::MaskOf(Engine::Layers::Touchable) | Engine::Layers::MaskOf(Engine::Layers::ParkingSlot),
                  camera);
 
+    setup.Helicopter = BuildHelicopter(world, layout);
     setup.TouchHandler = touch;
     setup.CustomerLine = line;
     setup.ExitPoint = exit;
@@ -483,6 +631,7 @@ bool MainGameScene::Register(Engine::World& world, Engine::LoadError* error) {
                            [type, layout, impact](GameObject& root) { BuildCar(root, type, *layout, impact); }, name);
     }
     templates.Register("Prefabs/Customer", [layout](GameObject& root) { BuildCustomer(root, *layout); }, "Customer");
+    templates.Register(TunnelPath, [layout](GameObject& root) { BuildTunnel(root, *layout); }, "Tunnel");
     for (const BackgroundLayout& background : layout->Backgrounds) {
         const std::string name = background.Path.substr(background.Path.find_last_of('/') + 1);
         templates.Register(background.Path, [background, layout](GameObject& root) { BuildBackground(root, background, *layout); },

@@ -126,6 +126,9 @@ public:
     Engine::GameObject* CutTopCarRender() const { return _cutTopCarRender.Get(); }
     Engine::GameObject* ArrowObject() const { return _arrowObject.Get(); }
     Engine::ParticleSystem* FxSmoke() const { return _fxSmoke.Get(); }
+    // Which life in the pool this car is in: whoever keeps a car across frames (a tunnel, the
+    // helicopter) compares it to tell the car it watched from the same object handed out again.
+    int Generation() const { return _generation; }
 
     static const char* CarStateName(CarState state);
 

@@ -28,7 +28,20 @@ UIManagerTemp::BoardActions UIManagerTemp::LevelManagerActions() {
     actions.PayGoldOrWatchAds = [] {
         if (LevelManager* board = LevelManager::Instance()) board->PayGoldOrWatchAds();
     };
-    // The board's power-up routines are not there yet: the buttons stay placeholders until they are.
+    // Plain functions returning the board's routines (not coroutines themselves).
+    actions.SortFeature = []() -> Engine::Task<> {
+        if (LevelManager* board = LevelManager::Instance()) return board->PerformSortFeature();
+        return {};
+    };
+    actions.ShuffleFeature = []() -> Engine::Task<> {
+        if (LevelManager* board = LevelManager::Instance()) return board->PerformShuffleFeature();
+        return {};
+    };
+    actions.HelicopterFeature = []() -> Engine::Task<> {
+        if (LevelManager* board = LevelManager::Instance(); board && board->CanPerformHelicopterFeature())
+            return board->PerformHelicopterFeature();
+        return {};
+    };
     return actions;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/Time.h"
 #include "engine/World.h"
 #include "monetization/MAXManager.h"
 #include "platform/AdClient.h"
@@ -56,6 +57,14 @@ struct BoardProbe : IBoardListener {
     std::vector<std::string> Messages;
     std::vector<bool> Ends;
     int ReadyCount = 0;
+    struct Release {
+        const TunnelController* Tunnel;
+        const CarController* Car;
+        double Time;
+    };
+    std::vector<Release> TunnelReleases;
+    std::vector<std::pair<std::string, std::string>> Powerups;  // name, phase
+    std::vector<std::pair<std::string, double>> HelicopterPhases;
 
     void OnLevelReady() override { ++ReadyCount; }
     void OnCarBump(const CarController& car, const Engine::GameObject& hit) override { Bumps.emplace_back(&car, &hit); }
@@ -67,16 +76,32 @@ struct BoardProbe : IBoardListener {
     void OnLineLengthChanged(int length) override { LineLengths.push_back(length); }
     void OnMessageShown(const std::string& text) override { Messages.push_back(text); }
     void OnLevelEnd(bool isWin) override { Ends.push_back(isWin); }
+    void OnTunnelRelease(const TunnelController& tunnel, const CarController& car) override {
+        TunnelReleases.push_back({&tunnel, &car, Engine::Time::GameTime()});
+    }
+    void OnPowerup(const std::string& name, const std::string& phase) override { Powerups.emplace_back(name, phase); }
+    void OnHelicopter(const std::string& phase) override { HelicopterPhases.emplace_back(phase, Engine::Time::GameTime()); }
+    // When the helicopter's use last reached `phase`; negative when it never did.
+    double HelicopterAt(const std::string& phase) const {
+        for (auto it = HelicopterPhases.rbegin(); it != HelicopterPhases.rend(); ++it)
+            if (it->first == phase) return it->second;
+        return -1.0;
+    }
 };
 
 struct RecordingScreen : IScreenPlay {
     std::vector<bool> Ends;
     std::vector<std::string> Messages;
+    bool MessageShown = false;  // a message without a hiding time is up
+    bool FeatureButtonsAvailable = true;
     void ShowEndGamePopup(bool isWin) override { Ends.push_back(isWin); }
-    void ShowMessageBox(const std::string& message) override { Messages.push_back(message); }
+    void ShowMessageBox(const std::string& message) override {
+        Messages.push_back(message);
+        MessageShown = true;
+    }
     void ShowMessageBox(const std::string& message, float) override { Messages.push_back(message); }
-    void HideMessageBox() override {}
-    void SetAvailableFeatureBtns(bool) override {}
+    void HideMessageBox() override { MessageShown = false; }
+    void SetAvailableFeatureBtns(bool isAvailable) override { FeatureButtonsAvailable = isAvailable; }
 };
 
 // A rewarded video that is ready at once (unless told otherwise) and ends half a second after it is shown.
@@ -131,6 +156,12 @@ public:
     }
     LevelBuilder& Unlocked(int slots) {
         _level.UnlockedParkingSlot = slots;
+        return *this;
+    }
+    // A tunnel standing on (x, z), its mouth facing along yaw, with its queue (first out first).
+    LevelBuilder& Tunnel(float x, float z, float yaw, std::initializer_list<TunnelData::TunnelCar> cars) {
+        _level.TunnelDatas.push_back({cars, "(" + std::to_string(x) + ", 0, " + std::to_string(z) + ")",
+                                      "(0, " + std::to_string(yaw) + ", 0)"});
         return *this;
     }
     LevelBuilder& Mapping(std::initializer_list<ColorType> keys) {

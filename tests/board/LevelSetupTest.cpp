@@ -143,11 +143,11 @@ TEST_P(SavedLevel, PlaysItsAssetOrTheLevelBeforeOrCyclesFromTheLoopStart) {
     EXPECT_TRUE(Board().LevelFile().ends_with(std::string(GetParam().Plays) + ".json")) << Board().LevelFile();
 }
 
-// Twelve levels ship and the loop starts at level 5 (GameConfig.LevelLoopStart).
+// Sixty levels ship and the loop starts at level 5 (GameConfig.LevelLoopStart).
 INSTANTIATE_TEST_SUITE_P(Board, SavedLevel,
-                         ::testing::Values(LevelIndexCase{0, "Level1"}, LevelIndexCase{11, "Level12"},
-                                           LevelIndexCase{12, "Level12"}, LevelIndexCase{13, "Level6"},
-                                           LevelIndexCase{100, "Level5"}));
+                         ::testing::Values(LevelIndexCase{0, "Level1"}, LevelIndexCase{59, "Level60"},
+                                           LevelIndexCase{60, "Level60"}, LevelIndexCase{61, "Level6"},
+                                           LevelIndexCase{100, "Level45"}));
 
 struct BrokenLevelCase {
     const char* Name;

@@ -1,6 +1,8 @@
 // corvane-sim as tools and players use it: every shipped level won by its script, a seeded run
 // replayed byte for byte, bad input refused with the file and the field, continuing and retrying,
-// the trace and the state file.
+// the power-ups run from the script, tunnels in the trace and the state file.
+#include "board/GameConfig.h"
+#include "board/LevelConfig.h"
 #include "board/MainGameScene.h"
 #include "engine/Render/Camera.h"
 #include "engine/World.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +126,12 @@ const LevelScript kWinningScripts[] = {
     {11, "tap car 0; tap car 1; tap car 2; tap car 3; wait 3; tap car 4; tap car 5; tap car 6; tap car 7"},
     {12, "tap car 0; tap car 1; tap car 2; tap car 3; wait 3; tap car 4; tap car 5; tap car 6; tap car 7; wait 3; tap car 8; "
          "tap car 9"},
+    // Tunnel levels: cars out of a tunnel are numbered after the level's cars, in the order they come out.
+    {13, "wait 0.6; tap car 2; tap car 0; tap car 1; tap car 3; tap car 4"},
+    {14, "tap car 2; tap car 1; tap car 0; tap car 3; wait 1; tap car 4; wait 1; tap car 5; wait 1; tap car 6"},
+    {15, "tap car 1; tap car 0; tap car 3; tap car 2; wait 1; tap car 4; wait 1; tap car 5"},
+    {16, "tap car 0; tap car 3; tap car 4; wait 1; tap car 5; wait 1; tap car 7; tap car 1; tap car 6; tap car 2; wait 1; "
+         "tap car 8"},
 };
 
 class ShippedLevelWin : public Sim, public ::testing::WithParamInterface<LevelScript> {};
@@ -255,15 +264,114 @@ TEST_F(Sim, PressReachesTheCarUnderThePointThroughTheCamera) {
 }
 
 TEST_F(Sim, LevelNumbersPastTheLastCycleFromTheLoopStart) {
-    const SimRun run = Run({"--level", "50", "--until", "0.5"});
+    // However many levels ship: a number well past the last plays one of the cycle.
+    const int shipped = LevelConfig::CountShippedLevels();
+    const int level = shipped + 38;
+    const LevelPathChoice plays = LevelConfig::FindLevelPath(level - 1, GameConfig::Load()->LevelLoopStart);
+    ASSERT_TRUE(plays.Cycled);
+    const SimRun run = Run({"--level", std::to_string(level), "--until", "0.5"});
     EXPECT_EQ(run.Exit, 3) << run.Err;
-    EXPECT_EQ(Events(run, "level_ready").at(0)["asset"], "LevelConfig/Level10");
+    EXPECT_EQ(Events(run, "level_ready").at(0)["asset"], plays.Path);
 }
 
-TEST_F(Sim, SolverIsNotAvailableInThisBuild) {
-    const SimRun run = Run({"--level", "1", "--solve"});
-    EXPECT_EQ(run.Exit, 2);
-    EXPECT_NE(run.Err.find("solver not available"), std::string::npos);
+// ------------------------------------------------------------------ power-ups and tunnels
+
+struct PowerupScenario {
+    const char* Name;
+    const char* Script;
+    const char* Until;  // null: the default (the end of the level)
+    int Exit;
+    std::vector<std::pair<std::string, std::string>> Powerups;  // name, phase, in trace order
+    std::vector<std::string> HelicopterPhases;
+    int CarsDrivenToASlot;
+};
+
+void PrintTo(const PowerupScenario& s, std::ostream* os) { *os << s.Name; }
+
+class PowerupScript : public Sim, public ::testing::WithParamInterface<PowerupScenario> {};
+
+// The small level: red car 0 and blue car 1 (four seats each), the line R R B B R R B B.
+TEST_P(PowerupScript, RunsThePowerUpAndTracesItsPhases) {
+    const PowerupScenario& c = GetParam();
+    std::vector<std::string> args{"--level-file", WriteLevel(std::string(c.Name) + ".json", SmallLevel()).string(), "--do",
+                                  c.Script};
+    if (c.Until) args.insert(args.end(), {"--until", c.Until});
+    const SimRun run = Run(args);
+    EXPECT_EQ(run.Exit, c.Exit) << run.Err;
+    std::vector<std::pair<std::string, std::string>> powerups;
+    for (const json& e : Events(run, "powerup")) powerups.emplace_back(e["name"], e["phase"]);
+    EXPECT_EQ(powerups, c.Powerups);
+    std::vector<std::string> phases;
+    for (const json& e : Events(run, "helicopter")) phases.push_back(e["phase"]);
+    EXPECT_EQ(phases, c.HelicopterPhases);
+    std::set<int> driven;
+    for (const json& e : Events(run, "car_state"))
+        if (e["state"] == "MovingToParking") driven.insert(e["car"].get<int>());
+    EXPECT_EQ(static_cast<int>(driven.size()), c.CarsDrivenToASlot);
+}
+
+const std::vector<std::string> kCarried{"choose", "fly", "lift", "drop", "home"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, PowerupScript,
+    ::testing::Values(
+        // Blue parks with red at the head; Sort brings the blues forward and serving fills blue.
+        PowerupScenario{"SortThenWin", "tap car 1; sort; tap car 0", nullptr, 0, {{"sort", "start"}, {"sort", "end"}}, {}, 2},
+        PowerupScenario{"Shuffle", "shuffle", "2", 3, {{"shuffle", "start"}, {"shuffle", "end"}}, {}, 0},
+        // Red is carried to the VIP slot and filled from anywhere in the line; blue then wins.
+        PowerupScenario{"HelicopterThenWin", "helicopter; choose car 0; tap car 1", nullptr, 0,
+                        {{"helicopter", "start"}, {"helicopter", "end"}}, kCarried, 1},
+        // A second start while the first waits for its car is refused.
+        PowerupScenario{"SecondHelicopterIsRefused", "helicopter; helicopter; choose car 0; tap car 1", nullptr, 0,
+                        {{"helicopter", "start"}, {"helicopter", "refused"}, {"helicopter", "end"}}, kCarried, 1},
+        // Without a helicopter waiting for its car, choosing is no tap at all.
+        PowerupScenario{"ChooseWithoutAHelicopterIsNoTap", "choose car 0", "2", 3, {}, {}, 0}));
+
+TEST_F(Sim, ShuffleOfTwoCarsOfOneSizeSwapsTheirColours) {
+    const SimRun run = Run({"--level-file", WriteLevel("Shuffle.json", SmallLevel()).string(), "--do", "shuffle", "--until", "2"});
+    ASSERT_EQ(run.Exit, 3) << run.Err;
+    const json ready = Events(run, "level_ready").at(0)["cars"];
+    EXPECT_EQ(run.State["cars"][0]["colour"], ready[1]["colour"]);
+    EXPECT_EQ(run.State["cars"][1]["colour"], ready[0]["colour"]);
+}
+
+TEST_F(Sim, TunnelsAppearInTheTraceAndTheStateWithTheCarsStillInside) {
+    const SimRun before = Run({"--level", "13", "--until", "0.2"}, "before");
+    ASSERT_EQ(before.Exit, 3) << before.Err;
+    EXPECT_EQ(Events(before, "level_ready").at(0)["tunnels"], json({3}));
+    ASSERT_EQ(before.State["tunnels"].size(), 1u);
+    const json& inside = before.State["tunnels"][0]["remaining"];
+    ASSERT_EQ(inside.size(), 3u);
+    EXPECT_EQ(inside[0]["type"], "Slot4");
+    EXPECT_EQ(inside[2]["type"], "Slot6");
+    EXPECT_TRUE(Events(before, "tunnel_release").empty());
+
+    const SimRun after = Run({"--level", "13", "--until", "1"}, "after");
+    const std::vector<json> releases = Events(after, "tunnel_release");
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0]["tunnel"], 0);
+    EXPECT_EQ(releases[0]["car"], 2) << "numbered after the level's two cars";
+    EXPECT_EQ(releases[0]["colour"], inside[0]["colour"]) << "the state names the colour the car comes out in";
+    EXPECT_EQ(after.State["tunnels"][0]["remaining"].size(), 2u);
+    EXPECT_EQ(after.State["tunnels"][0]["waits_for"], 2);
+    EXPECT_EQ(after.State["cars"].size(), 3u);
+}
+
+TEST_F(Sim, SeededRunWithPowerUpsAndTunnelsReplaysByteForByte) {
+    const std::vector<std::string> args{"--level", "14", "--seed", "5", "--do",
+                                        "shuffle; tap car 2; sort; helicopter; choose car 3", "--until", "15"};
+    const SimRun first = Run(args, "first");
+    const SimRun second = Run(args, "second");
+    EXPECT_EQ(first.Exit, 3) << first.Err;
+    EXPECT_FALSE(Events(first, "tunnel_release").empty());
+    EXPECT_EQ(Events(first, "helicopter").size(), kCarried.size());
+    EXPECT_EQ(first.TraceText, second.TraceText);
+    EXPECT_EQ(first.State, second.State);
+}
+
+TEST_F(Sim, SolveFindsAWinTheGameConfirmsAndRefusesAMissingLevel) {
+    EXPECT_EQ(Run({"--level", "3", "--solve"}).Exit, 0);
+    EXPECT_EQ(Run({"--level-file", File("missing.json").string(), "--solve"}).Exit, 2);
 }
 
 // ------------------------------------------------------------------ bad input
@@ -318,6 +426,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"MissingFile", nullptr, {"--level-file", "/nonexistent/Level.json"}, {"/nonexistent/Level.json"}},
         BadInputCase{"UnknownAction", nullptr, {"--level", "1", "--do", "tap car 0; honk"}, {"--do", "honk"}},
         BadInputCase{"CarThatIsNotThere", nullptr, {"--level", "1", "--do", "tap car 9"}, {"tap car 9", "2 cars"}},
+        BadInputCase{"ChooseWithoutACar", nullptr, {"--level", "1", "--do", "helicopter; choose 0"}, {"--do", "choose car I"}},
+        BadInputCase{"PowerUpWithAnArgument", nullptr, {"--level", "1", "--do", "sort 2"}, {"--do", "'sort' takes nothing"}},
+        BadInputCase{"ChosenCarThatIsNotThere", nullptr, {"--level", "1", "--do", "helicopter; choose car 9"},
+                     {"choose car 9", "2 cars"}},
         BadInputCase{"LevelZero", nullptr, {"--level", "0"}, {"--level"}},
         BadInputCase{"BadUntil", nullptr, {"--level", "1", "--until", "soon"}, {"--until"}}));
 

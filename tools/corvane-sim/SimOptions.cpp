@@ -59,9 +59,22 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         action.Y = static_cast<float>(*y);
         return {};
     }
-    if (word(0) == "continue" || word(0) == "retry") {
+    if (word(0) == "continue" || word(0) == "retry" || word(0) == "sort" || word(0) == "shuffle" ||
+        word(0) == "helicopter") {
         if (n != 1) return "'" + word(0) + "' takes nothing after it";
-        action.Type = word(0) == "continue" ? SimAction::Kind::Continue : SimAction::Kind::Retry;
+        action.Type = word(0) == "continue" ? SimAction::Kind::Continue
+                      : word(0) == "retry"  ? SimAction::Kind::Retry
+                      : word(0) == "sort"   ? SimAction::Kind::Sort
+                      : word(0) == "shuffle" ? SimAction::Kind::Shuffle
+                                             : SimAction::Kind::Helicopter;
+        return {};
+    }
+    if (word(0) == "choose") {
+        if (n != 3 || word(1) != "car") return "expected 'choose car I'";
+        const auto index = ReadIndex(word(2));
+        if (!index) return "'" + word(2) + "' is not an index (0, 1, 2 ...)";
+        action.Type = SimAction::Kind::ChooseCar;
+        action.Index = *index;
         return {};
     }
     if (word(0) == "wait") {
@@ -72,7 +85,8 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         action.Seconds = *t;
         return {};
     }
-    return "unknown action '" + word(0) + "' (tap car I, tap slot K, press X Y, continue, retry, wait T)";
+    return "unknown action '" + word(0) +
+           "' (tap car I, tap slot K, press X Y, continue, retry, wait T, sort, shuffle, helicopter, choose car I)";
 }
 
 }  // namespace
@@ -248,7 +262,11 @@ const char* SimUsage() {
            "  at T ACTION   T game seconds after the board first became touchable\n"
            "  ACTION        as soon as the board has settled after the previous action\n"
            "  tap car I | tap slot K | press X Y | continue | retry | wait T\n"
+           "  sort | shuffle | helicopter   perform the power-up (the stock is not consulted)\n"
+           "  choose car I  tap car I while the helicopter waits for its choice (cars out of tunnels are\n"
+           "                numbered after the level's cars, in the order they come out)\n"
            "--until SECONDS counts from the moment the board first became touchable; the default is 'end'.\n"
+           "--state FILE writes the final board: cars, slots, tunnels with the cars still inside, the line.\n"
            "Without --until SECONDS the run also stops once the script is done and the board has stood still\n"
            "for 3 game seconds.\n"
            "Exit status: 0 won, 1 lost, 3 not decided when the run stopped, 2 bad input.\n";

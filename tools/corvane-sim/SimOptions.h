@@ -4,16 +4,25 @@
 //               [--until win|lose|end|SECONDS] [--trace FILE] [--state FILE] [--ads watch|fail|none]
 //               [--solve] [--verbose]
 //
+// --state FILE writes the final board as JSON: the cars, the slots, the tunnels with the cars still
+// inside them (next out first, in the colours they will have), the VIP slot and the line.
+//
 // ACTIONS are separated by ';' (in a script file also by line ends; '#' starts a comment):
 //   at T ACTION   runs T game seconds after the board first became touchable
 //   ACTION        runs as soon as the board has settled after the previous action (taps on, no car
 //                 driving, rolling back or on its way to a slot, serving idle)
-//   tap car I     the tap the touch handler gives car I of the level manager's car list
+//   tap car I     the tap the touch handler gives car I of the level manager's car list (cars that
+//                 come out of tunnels are appended to it in the order they come out)
 //   tap slot K    the tap the touch handler gives slot K of the slot list
 //   press X Y     a press (and release) at screen point X Y through the touch handler
 //   continue      continue after a loss (fill the parked cars, open the next locked slot)
 //   retry         play the level again from its start
 //   wait T        let T game seconds pass
+//   sort          performs the Sort power-up (the player's stock is not consulted)
+//   shuffle       performs the Shuffle power-up (likewise)
+//   helicopter    starts the Helicopter power-up (likewise); it then waits for the player's choice
+//   choose car I  the tap on car I while the helicopter waits for its choice; at any other moment the
+//                 tap is not given (the trace shows the action and nothing else)
 #pragma once
 
 #include <cstdint>
@@ -22,10 +31,10 @@
 #include <vector>
 
 struct SimAction {
-    enum class Kind { TapCar, TapSlot, Press, Continue, Retry, Wait };
+    enum class Kind { TapCar, TapSlot, Press, Continue, Retry, Wait, Sort, Shuffle, Helicopter, ChooseCar };
     Kind Type = Kind::Wait;
     std::optional<double> At;  // seconds after the board first became touchable
-    int Index = 0;             // car or slot
+    int Index = 0;             // car (tap, choose) or slot
     float X = 0.f, Y = 0.f;    // press
     double Seconds = 0.0;      // wait
     std::string Text;          // as written, for messages

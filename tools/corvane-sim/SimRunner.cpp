@@ -9,6 +9,7 @@
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
 #include "board/ParkingSlotController.h"
+#include "board/TunnelController.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -101,12 +102,34 @@ ordered_json StateSnapshot(const LevelManager& levelManager, const std::optional
                          {"occupied", slot->IsOccupied()},
                          {"car", TraceWriter::CarRef(slot->GetCarController())}});
     }
+    ordered_json tunnels = ordered_json::array();
+    const std::vector<TunnelController*> tunnelList = levelManager.Tunnels();
+    for (std::size_t i = 0; i < tunnelList.size(); ++i) {
+        const TunnelController* tunnel = tunnelList[i];
+        if (!tunnel) continue;
+        ordered_json remaining = ordered_json::array();
+        // In the colours the cars will have when they come out (the level's remapping applied).
+        for (const TunnelData::TunnelCar& car : tunnel->TunnelCarsRemaining())
+            remaining.push_back({{"type", CarTypeName(car.CarType)},
+                                 {"colour", ColorTypeName(levelManager.GetColorTypeFromRandomMapping(car.ColorType))}});
+        tunnels.push_back({{"index", static_cast<int>(i)},
+                           {"remaining", remaining},
+                           {"waits_for", TraceWriter::CarRef(tunnel->CurrentCar())},
+                           {"blocked_by", TraceWriter::CarRef(tunnel->BlockingCar())}});
+    }
+    ordered_json vip = nullptr;
+    if (const ParkingSlotController* slot = levelManager.VipParkingSlot())
+        vip = {{"shown", slot->GetGameObject().ActiveSelf()},
+               {"occupied", slot->IsOccupied()},
+               {"car", TraceWriter::CarRef(slot->GetCarController())}};
     ordered_json line = ordered_json::array();
     if (const CustomerLineController* l = levelManager.GetCustomerLineController())
         for (const CustomerController* c : l->Customers()) line.push_back(ColorTypeName(c->GetColorType()));
     return {{"result", result ? ordered_json(*result ? "win" : "lose") : ordered_json(nullptr)},
             {"cars", cars},
             {"slots", slots},
+            {"tunnels", tunnels},
+            {"vip", vip},
             {"line", line}};
 }
 
@@ -286,6 +309,28 @@ int SimRunner::Run() {
                     case SimAction::Kind::Wait:
                         waitUntil = now + a.Seconds;
                         break;
+                    case SimAction::Kind::Sort:
+                        levelManager->PerformSortFeature().Forget();
+                        break;
+                    case SimAction::Kind::Shuffle:
+                        levelManager->PerformShuffleFeature().Forget();
+                        break;
+                    case SimAction::Kind::Helicopter:
+                        levelManager->PerformHelicopterFeature().Forget();
+                        break;
+                    case SimAction::Kind::ChooseCar: {
+                        const std::vector<CarController*> cars = levelManager->Cars();
+                        if (a.Index >= static_cast<int>(cars.size())) {
+                            badAction = "action '" + a.Text + "': the level has " + std::to_string(cars.size()) + " cars";
+                            return;
+                        }
+                        CarController* car = cars[static_cast<std::size_t>(a.Index)];
+                        // A tap of the touch handler, given only while the helicopter waits for a car.
+                        if (levelManager->IsWaitingForHelicopterChoice() && UITouchHandler::EnabledTouch && car &&
+                            car->GetGameObject().ActiveInHierarchy() && car->IsInteractable())
+                            car->OnTouched();
+                        break;
+                    }
                 }
             };
 

@@ -2,6 +2,7 @@
 
 #include "board/LevelManager.h"
 #include "board/ParkingSlotController.h"
+#include "board/TunnelController.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/World.h"
@@ -36,6 +37,12 @@ ordered_json TraceWriter::SlotRef(const ParkingSlotController* slot) {
     return index < 0 ? ordered_json(nullptr) : ordered_json(index);
 }
 
+ordered_json TraceWriter::TunnelRef(const TunnelController* tunnel) {
+    const LevelManager* levelManager = LevelManager::Instance();
+    const int index = levelManager ? levelManager->IndexOfTunnel(tunnel) : -1;
+    return index < 0 ? ordered_json(nullptr) : ordered_json(index);
+}
+
 void TraceWriter::OnLevelReady() {
     const LevelManager* levelManager = LevelManager::Instance();
     if (!levelManager) return;
@@ -53,7 +60,11 @@ void TraceWriter::OnLevelReady() {
     // Named by its resource path when it is one of the shipped levels ("LevelConfig/Level7").
     if (const auto at = asset.rfind("LevelConfig/"); at != std::string::npos && asset.ends_with(".json"))
         asset = asset.substr(at, asset.size() - at - 5);
-    Write("level_ready", {{"level", _level}, {"asset", asset}, {"cars", cars}, {"slots", slots}, {"line", line}});
+    ordered_json tunnels = ordered_json::array();
+    for (const TunnelController* tunnel : levelManager->Tunnels())
+        if (tunnel) tunnels.push_back(static_cast<int>(tunnel->TunnelCarsRemaining().size()));
+    Write("level_ready",
+          {{"level", _level}, {"asset", asset}, {"cars", cars}, {"slots", slots}, {"tunnels", tunnels}, {"line", line}});
     if (ReadyHook) ReadyHook();
 }
 
@@ -90,3 +101,24 @@ void TraceWriter::OnCarFull(const CarController& car) { Write("car_full", {{"car
 void TraceWriter::OnCarLeft(const CarController& car) { Write("car_left", {{"car", CarRef(&car)}}); }
 
 void TraceWriter::OnLineLengthChanged(int length) { Write("line", {{"length", length}}); }
+
+void TraceWriter::OnTunnelRelease(const TunnelController& tunnel, const CarController& car) {
+    // The car's new entry at the end of the car list is the index a script taps it by; a pooled car
+    // listed before goes by that earlier index everywhere else ("same_as").
+    ordered_json entry = nullptr;
+    if (const LevelManager* levelManager = LevelManager::Instance()) {
+        const std::vector<CarController*> cars = levelManager->Cars();
+        if (!cars.empty() && cars.back() == &car) entry = static_cast<int>(cars.size()) - 1;
+    }
+    Write("tunnel_release", {{"tunnel", TunnelRef(&tunnel)},
+                             {"car", entry},
+                             {"same_as", CarRef(&car)},
+                             {"type", CarTypeName(car.GetCarType())},
+                             {"colour", ColorTypeName(car.GetColorType())}});
+}
+
+void TraceWriter::OnPowerup(const std::string& name, const std::string& phase) {
+    Write("powerup", {{"name", name}, {"phase", phase}});
+}
+
+void TraceWriter::OnHelicopter(const std::string& phase) { Write("helicopter", {{"phase", phase}}); }

@@ -2,6 +2,7 @@
 // See SimOptions.h for the command line and the script.
 #include "tools/corvane-sim/SimOptions.h"
 #include "tools/corvane-sim/SimRunner.h"
+#include "tools/corvane-sim/SolveCommand.h"
 
 #include <iostream>
 #include <string>
@@ -19,10 +20,6 @@ int main(int argc, char** argv) {
         std::cout << SimUsage();
         return 0;
     }
-    if (options->Solve) {
-        // Finding a winning script needs a search over taps; this build has none.
-        std::cerr << "solver not available\n";
-        return SimRunner::BadInput;
-    }
+    if (options->Solve) return RunSolve(*options);
     return SimRunner(std::move(*options)).Run();
 }

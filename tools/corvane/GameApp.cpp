@@ -111,6 +111,10 @@ private:
             return Engine::Vector2{s.x, s.y};
         };
         switch (a.Type) {
+            case SimAction::Kind::ChooseCar:
+                // A tap given only while the helicopter waits for its car.
+                if (!lm.IsWaitingForHelicopterChoice()) break;
+                [[fallthrough]];
             case SimAction::Kind::TapCar: {
                 const auto cars = lm.Cars();
                 if (!camera || a.Index >= static_cast<int>(cars.size()) || !cars[static_cast<size_t>(a.Index)]) {
@@ -137,6 +141,9 @@ private:
             case SimAction::Kind::Continue: lm.PayGoldOrWatchAds(); break;
             case SimAction::Kind::Retry: lm.ResetLevel(); break;
             case SimAction::Kind::Wait: _waitUntil = now + a.Seconds; return;
+            case SimAction::Kind::Sort: lm.PerformSortFeature().Forget(); break;
+            case SimAction::Kind::Shuffle: lm.PerformShuffleFeature().Forget(); break;
+            case SimAction::Kind::Helicopter: lm.PerformHelicopterFeature().Forget(); break;
         }
         ++_next;
     }

@@ -1,0 +1,455 @@
+// corvane-levels: the level tools.
+//   import-csv FILE... --out DIR [--sheet-id ID] [--gid G]
+//       the authoring sheet (docs/LEVEL_CSV.md) to Level<N>.json files
+//   validate [FILE...] [--max-seconds S] [--max-states N] [--no-replay] [--strict-mouths]
+//       every check of LevelCheck.h on the given levels, or on every shipped level and the set
+//   solve FILE [--max-seconds S] [--max-states N]
+//       a winning script without power-ups, confirmed by playing it in the game, and the difficulty
+//   generate --seed S --difficulty D [--count N] [--out DIR] [--number N] [--cars MIN[-MAX]]
+//            [--tunnels N] [--slots K] [--colours C] [--sizes 4,6,10] [--attempts N]
+//       new winnable levels for the board's lot, each with its difficulty measure
+// Exit 0 when all went well, 1 when a level has a problem (or has no win), 2 on a wrong command line.
+#include "board/GameConfig.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "tools/corvane-levels/LevelCheck.h"
+#include "tools/corvane-levels/LevelCsv.h"
+#include "tools/corvane-levels/LevelGenerator.h"
+#include "tools/solver/LevelJson.h"
+#include "tools/solver/LevelSolve.h"
+#include "tools/solver/Replay.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOk = 0, kProblems = 1, kUsage = 2;
+
+const char* kUsageText =
+    "usage: corvane-levels import-csv FILE... --out DIR [--sheet-id ID] [--gid G]\n"
+    "       corvane-levels validate [FILE...] [--max-seconds S] [--max-states N] [--no-replay] [--strict-mouths]\n"
+    "       corvane-levels solve FILE [--max-seconds S] [--max-states N]\n"
+    "       corvane-levels generate --seed S --difficulty D [--count N] [--out DIR] [--number N]\n"
+    "                               [--cars MIN[-MAX]] [--tunnels N] [--slots K] [--colours C]\n"
+    "                               [--sizes 4,6,10] [--attempts N]\n";
+
+struct Args {
+    std::vector<std::string> Positional;
+    std::map<std::string, std::string> Values;
+    std::vector<std::string> Flags;
+};
+
+// Options with a value take the next word; the known flags take none.
+std::optional<Args> ReadArgs(const std::vector<std::string>& words, const std::vector<std::string>& flags,
+                             std::string& error) {
+    Args args;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w.rfind("--", 0) != 0) {
+            args.Positional.push_back(w);
+        } else if (std::find(flags.begin(), flags.end(), w) != flags.end()) {
+            args.Flags.push_back(w);
+        } else if (i + 1 < words.size()) {
+            args.Values[w] = words[++i];
+        } else {
+            error = w + ": a value is missing";
+            return std::nullopt;
+        }
+    }
+    return args;
+}
+
+std::optional<long long> Integer(const std::string& text) {
+    long long v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> Number(const std::string& text) {
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+bool CheckKnown(const Args& args, const std::vector<std::string>& known, std::string& error) {
+    for (const auto& [name, value] : args.Values)
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            error = name + ": unknown option";
+            return false;
+        }
+    return true;
+}
+
+std::optional<SolveLimits> ReadLimits(const Args& args, SolveLimits limits, std::string& error) {
+    if (const auto it = args.Values.find("--max-seconds"); it != args.Values.end()) {
+        const auto v = Number(it->second);
+        if (!v || *v <= 0) {
+            error = "--max-seconds: '" + it->second + "' is not a positive number";
+            return std::nullopt;
+        }
+        limits.MaxSeconds = *v;
+    }
+    if (const auto it = args.Values.find("--max-states"); it != args.Values.end()) {
+        const auto v = Integer(it->second);
+        if (!v || *v <= 0) {
+            error = "--max-states: '" + it->second + "' is not a positive whole number";
+            return std::nullopt;
+        }
+        limits.MaxStates = static_cast<std::size_t>(*v);
+    }
+    return limits;
+}
+
+std::string Ms(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000.0);
+    return text;
+}
+
+std::string Sec(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+// The shipped levels: Level1.json, Level2.json ... in number order, then any other Level*.json.
+std::vector<std::string> ShippedLevelFiles() {
+    const fs::path folder = Engine::Resources::PathOf("LevelConfig/Level1").parent_path();
+    std::vector<std::pair<long long, std::string>> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("Level", 0) != 0 || it->path().extension() != ".json") continue;
+        const auto number = Integer(it->path().stem().string().substr(5));
+        files.emplace_back(number ? *number : (1LL << 40), it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> out;
+    for (const auto& [n, path] : files) out.push_back(path);
+    return out;
+}
+
+std::shared_ptr<const GameConfig> Config(std::string& error) {
+    Engine::LoadError e;
+    auto config = GameConfig::Load(&e);
+    if (!config) error = e.Text();
+    return config;
+}
+
+// ------------------------------------------------------------------ import-csv
+
+int ImportCsv(const std::vector<std::string>& words) {
+    std::string error;
+    const auto args = ReadArgs(words, {}, error);
+    if (!args || !CheckKnown(*args, {"--out", "--sheet-id", "--gid"}, error)) {
+        std::cerr << "corvane-levels import-csv: " << error << "\n" << kUsageText;
+        return kUsage;
+    }
+    const auto out = args->Values.find("--out");
+    if (args->Positional.empty() || out == args->Values.end()) {
+        std::cerr << "corvane-levels import-csv: give the CSV files and --out DIR\n" << kUsageText;
+        return kUsage;
+    }
+    std::vector<CsvSource> sources;
+    for (const std::string& file : args->Positional) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::cerr << file << ": cannot be read\n";
+            return kProblems;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        sources.push_back({file, text.str()});
+    }
+    CsvImportOptions options;
+    if (const auto it = args->Values.find("--sheet-id"); it != args->Values.end()) options.SheetId = it->second;
+    if (const auto it = args->Values.find("--gid"); it != args->Values.end()) options.SheetGid = it->second;
+    const CsvImport imported = ImportLevelCsv(sources, options);
+    for (const std::string& e : imported.Errors) std::cout << e << "\n";
+    std::error_code ec;
+    fs::create_directories(out->second, ec);
+    int written = 0;
+    for (const auto& [number, level] : imported.Levels) {
+        const std::string path = (fs::path(out->second) / ("Level" + std::to_string(number) + ".json")).string();
+        if (!WriteLevelFile(*level, path, &error)) {
+            std::cout << error << "\n";
+            continue;
+        }
+        ++written;
+    }
+    std::cout << "wrote " << written << (written == 1 ? " level" : " levels") << " to " << out->second;
+    if (!imported.Refused.empty()) {
+        std::cout << "; not written (errors):";
+        for (const int n : imported.Refused) std::cout << " " << n;
+    }
+    std::cout << "\n";
+    return imported.Errors.empty() && written == static_cast<int>(imported.Levels.size()) ? kOk : kProblems;
+}
+
+// ------------------------------------------------------------------ validate
+
+int Validate(const std::vector<std::string>& words) {
+    std::string error;
+    const auto args = ReadArgs(words, {"--no-replay", "--strict-mouths"}, error);
+    if (!args || !CheckKnown(*args, {"--max-seconds", "--max-states"}, error)) {
+        std::cerr << "corvane-levels validate: " << error << "\n" << kUsageText;
+        return kUsage;
+    }
+    const auto limits = ReadLimits(*args, SolveLimits{3'000'000, 10.0}, error);
+    if (!limits) {
+        std::cerr << "corvane-levels validate: " << error << "\n";
+        return kUsage;
+    }
+    const bool replay = std::find(args->Flags.begin(), args->Flags.end(), "--no-replay") == args->Flags.end();
+    const bool wholeSet = args->Positional.empty();
+    const std::vector<std::string> files = wholeSet ? ShippedLevelFiles() : args->Positional;
+    const auto config = Config(error);
+    const BoardLayout* layout = BoardLayout::Shared(&error);
+    if (!config || !layout) {
+        std::cerr << "corvane-levels validate: " << error << "\n";
+        return kProblems;
+    }
+
+    const auto began = std::chrono::steady_clock::now();
+    int problems = 0, confirmed = 0;
+    double solving = 0.0, slowest = -1.0;
+    std::size_t slowestStates = 0;
+    std::string slowestName;
+    std::vector<LevelSetEntry> set;
+    for (const std::string& file : files) {
+        const std::string name = fs::path(file).filename().string();
+        std::string readError;
+        auto level = ReadLevelFile(file, readError);
+        set.push_back({file, level});
+        if (!level) {
+            std::istringstream lines(readError);
+            for (std::string line; std::getline(lines, line); ++problems)
+                std::cout << name << line.substr(std::min(line.size(), file.size())) << "\n";
+            continue;
+        }
+        LevelCheckOptions options;
+        options.Limits = *limits;
+        options.Replay = replay;
+        options.StrictMouths =
+            std::find(args->Flags.begin(), args->Flags.end(), "--strict-mouths") != args->Flags.end();
+        const LevelCheck check = CheckLevel(*level, *config, *layout, file, options);
+        for (const std::string& p : check.Problems) std::cout << name << ": " << p << "\n";
+        for (const std::string& n : check.Notes) std::cout << name << ": note: " << n << "\n";
+        problems += static_cast<int>(check.Problems.size());
+        if (check.Solution) {
+            const SolveResult& search = check.Solution->Search;
+            solving += search.Seconds;
+            if (search.Seconds > slowest) {
+                slowest = search.Seconds;
+                slowestStates = search.States;
+                slowestName = name;
+            }
+            if (check.Solution->Verified()) ++confirmed;
+        }
+    }
+    // The set's own rules (numbering, items given once) concern the shipped folder as a whole.
+    if (wholeSet)
+        for (const std::string& p : CheckLevelSet(set)) {
+            std::cout << p << "\n";
+            ++problems;
+        }
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::cout << "validated " << files.size() << (files.size() == 1 ? " level: " : " levels: ") << problems
+              << " problem" << (problems == 1 ? "" : "s") << "; " << confirmed << " wins "
+              << (replay ? "confirmed by the game" : "found (not replayed)");
+    if (slowest >= 0.0)
+        std::cout << "; slowest to solve: " << slowestName << " " << Ms(slowest) << ", " << slowestStates << " states";
+    std::cout << "; solving " << Sec(solving) << ", " << Sec(total) << " in all\n";
+    return problems == 0 ? kOk : kProblems;
+}
+
+// ------------------------------------------------------------------ solve
+
+int SolveOne(const std::vector<std::string>& words) {
+    std::string error;
+    const auto args = ReadArgs(words, {}, error);
+    if (!args || !CheckKnown(*args, {"--max-seconds", "--max-states"}, error) || args->Positional.size() != 1) {
+        std::cerr << "corvane-levels solve: " << (error.empty() ? "give one level file" : error) << "\n" << kUsageText;
+        return kUsage;
+    }
+    const auto limits = ReadLimits(*args, SolveLimits{}, error);
+    if (!limits) {
+        std::cerr << "corvane-levels solve: " << error << "\n";
+        return kUsage;
+    }
+    const std::string& file = args->Positional[0];
+    const auto level = ReadLevelFile(file, error);
+    if (!level) {
+        std::cout << error << "\n";
+        return kProblems;
+    }
+    const LevelSolveReport report = SolveLevel(*level, file, *limits, true);
+    if (!report.Error.empty()) {
+        std::cout << file << ": " << report.Error << "\n";
+        return kProblems;
+    }
+    const std::string searched =
+        std::to_string(report.Search.States) + " states searched in " + Ms(report.Search.Seconds);
+    if (report.Search.Result == SolveResult::Outcome::NoWin) {
+        std::cout << file << ": no win without power-ups; " << searched << "\n";
+        return kProblems;
+    }
+    if (report.Search.Result == SolveResult::Outcome::Undecided) {
+        std::cout << file << ": undecided, the search stopped at its budget; " << searched << "\n";
+        return kProblems;
+    }
+    std::cout << "script: " << report.Script << "\n";
+    std::cout << report.Taps << " taps; " << searched << "\n";
+    if (!report.Verified()) {
+        std::cout << "the game did NOT confirm the win: " << (report.Replayed ? report.Replayed->Detail : "") << "\n";
+        return kProblems;
+    }
+    std::cout << "the game confirms the win\n";
+    const BoardLayout* layout = BoardLayout::Shared(&error);
+    if (layout) std::cout << "difficulty: " << MeasureDifficulty(BoardModel::Build(*level, *layout)).Text() << "\n";
+    return kOk;
+}
+
+// ------------------------------------------------------------------ generate
+
+int Generate(const std::vector<std::string>& words) {
+    std::string error;
+    const auto args = ReadArgs(words, {}, error);
+    if (!args ||
+        !CheckKnown(*args,
+                    {"--seed", "--difficulty", "--count", "--out", "--number", "--cars", "--tunnels", "--slots",
+                     "--colours", "--sizes", "--attempts"},
+                    error) ||
+        !args->Positional.empty()) {
+        std::cerr << "corvane-levels generate: " << (error.empty() ? "unexpected " + args->Positional[0] : error)
+                  << "\n"
+                  << kUsageText;
+        return kUsage;
+    }
+    GenerateOptions options;
+    auto need = [&](const std::string& name, long long lo, long long hi, auto& out, bool required) -> bool {
+        const auto it = args->Values.find(name);
+        if (it == args->Values.end()) {
+            if (required) error = name + ": required";
+            return !required;
+        }
+        const auto v = Integer(it->second);
+        if (!v || *v < lo || *v > hi) {
+            error = name + ": '" + it->second + "' is not a whole number from " + std::to_string(lo) + " to " +
+                    std::to_string(hi);
+            return false;
+        }
+        out = static_cast<std::remove_reference_t<decltype(out)>>(*v);
+        return true;
+    };
+    bool ok = need("--seed", 0, (1LL << 62), options.Seed, true) &&
+              need("--difficulty", 1, 10, options.Difficulty, true) && need("--count", 1, 1000, options.Count, false) &&
+              need("--number", 1, 1000000, options.FirstNumber, false) &&
+              need("--tunnels", 0, BoardModel::kMaxTunnels, options.Tunnels, false) &&
+              need("--slots", 1, 7, options.Slots, false) && need("--colours", 1, 6, options.Colours, false) &&
+              need("--attempts", 1, 100000, options.Attempts, false);
+    if (ok) {
+        if (const auto it = args->Values.find("--cars"); it != args->Values.end()) {
+            const std::size_t dash = it->second.find('-');
+            const auto lo = Integer(it->second.substr(0, dash));
+            const auto hi = dash == std::string::npos ? lo : Integer(it->second.substr(dash + 1));
+            if (!lo || !hi || *lo < 1 || *hi < *lo || *hi > BoardModel::kMaxLotCars) {
+                error = "--cars: expected N or MIN-MAX (1 to 64), got '" + it->second + "'";
+                ok = false;
+            } else {
+                options.MinCars = static_cast<int>(*lo);
+                options.MaxCars = static_cast<int>(*hi);
+            }
+        }
+        if (const auto it = args->Values.find("--sizes"); ok && it != args->Values.end()) {
+            std::string list = it->second;
+            std::replace(list.begin(), list.end(), ',', ' ');
+            std::istringstream in(list);
+            for (std::string w; in >> w;) {
+                if (w == "4")
+                    options.Sizes.push_back(CarType::Slot4);
+                else if (w == "6")
+                    options.Sizes.push_back(CarType::Slot6);
+                else if (w == "10")
+                    options.Sizes.push_back(CarType::Slot10);
+                else {
+                    error = "--sizes: '" + w + "' is not a car size (4, 6 or 10)";
+                    ok = false;
+                }
+            }
+        }
+    }
+    if (!ok) {
+        std::cerr << "corvane-levels generate: " << error << "\n" << kUsageText;
+        return kUsage;
+    }
+    const auto config = Config(error);
+    const BoardLayout* layout = BoardLayout::Shared(&error);
+    if (!config || !layout) {
+        std::cerr << "corvane-levels generate: " << error << "\n";
+        return kProblems;
+    }
+    const std::vector<GeneratedLevel> levels = GenerateLevels(options, *config, *layout, &error);
+    if (levels.empty()) {
+        std::cout << "corvane-levels generate: " << error << "\n";
+        return kProblems;
+    }
+    const auto out = args->Values.find("--out");
+    if (out != args->Values.end()) fs::create_directories(out->second);
+    const auto [lo, hi] = ScoreBand(options.Difficulty);
+    for (const GeneratedLevel& g : levels) {
+        const std::string name = "Level" + std::to_string(g.Level->Level) + ".json";
+        std::cout << name << ": " << g.Level->CarDatas.size() << " cars, " << g.Level->TunnelDatas.size()
+                  << " tunnels, " << g.Level->ColorMapping.Count() << " colours, " << g.Level->UnlockedParkingSlot
+                  << " slots, " << g.Level->CustomerOrder.size() << " passengers; " << g.Measure.Text()
+                  << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)") << "; "
+                  << g.Attempts << " attempts\n  script: " << g.Script << "\n";
+        if (out != args->Values.end() && !WriteLevelFile(*g.Level, (fs::path(out->second) / name).string(), &error)) {
+            std::cout << error << "\n";
+            return kProblems;
+        }
+    }
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+        (words.empty() ? std::cerr : std::cout) << kUsageText;
+        return words.empty() ? kUsage : kOk;
+    }
+    // The game's log lines (a replay's "Win") are not the tool's output.
+    Engine::Log::SetStderrEnabled(false);
+    KeepLogQuietAfterReplay(true);
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    int code = kUsage;
+    if (words[0] == "import-csv") {
+        code = ImportCsv(rest);
+    } else if (words[0] == "validate") {
+        code = Validate(rest);
+    } else if (words[0] == "solve") {
+        code = SolveOne(rest);
+    } else if (words[0] == "generate") {
+        code = Generate(rest);
+    } else {
+        std::cerr << "corvane-levels: unknown command '" << words[0] << "'\n" << kUsageText;
+    }
+    return code;
+}

@@ -1,0 +1,52 @@
+#include "tools/solver/LevelSolve.h"
+
+#include <fstream>
+#include <sstream>
+
+LevelSolveReport SolveLevel(const LevelConfig& level, const std::string& levelFile, const SolveLimits& limits,
+                            bool replay, std::uint64_t seed) {
+    LevelSolveReport report;
+    std::string error;
+    const BoardLayout* layout = BoardLayout::Shared(&error);
+    if (!layout) {
+        report.Error = error;
+        return report;
+    }
+    std::optional<BoardModel> model;
+    try {
+        model = BoardModel::Build(level, *layout);
+    } catch (const std::exception& e) {
+        report.Error = e.what();
+        return report;
+    }
+    const Puzzle puzzle(*model);
+    Solver solver(puzzle);
+    report.Search = solver.Solve(puzzle.Start(), limits);
+    if (report.Search.Result != SolveResult::Outcome::Win) return report;
+    report.Script = MakeScript(puzzle, report.Search.Taps, *layout).Text();
+    report.Taps = static_cast<int>(report.Search.Taps.size());
+    if (replay)
+        report.Replayed =
+            levelFile.empty() ? Replay(level, report.Script, seed) : Replay(levelFile, report.Script, seed);
+    return report;
+}
+
+std::shared_ptr<LevelConfig> ReadLevelFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return LevelConfig::FromJson(nlohmann::json::parse(text.str()), path);
+    } catch (const AssetJson::DataAssetError& e) {
+        error.clear();
+        for (const std::string& p : e.Problems()) error += (error.empty() ? "" : "\n") + path + ": " + p;
+        return nullptr;
+    } catch (const std::exception& e) {
+        error = path + ": malformed JSON: " + e.what();
+        return nullptr;
+    }
+}
