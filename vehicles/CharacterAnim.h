@@ -11,6 +11,10 @@ public:
     void StopIdleAnimation();
 
     void SetAutoPlay(bool autoPlay) { _audtoPlay = autoPlay; }
+
+    // The breathing itself: a gentle squash of `target` to (0.95, 1.05, 1) and back, forever, at a
+    // random pace of 0.5 to 1 s after a random delay of up to 0.1 s. Passengers breathe with it too.
+    static Engine::Tween Breathe(Engine::Transform& target);
     bool IsAnimating() const { return idleTween.IsActive(); }
 
 private:

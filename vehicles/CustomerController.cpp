@@ -7,6 +7,7 @@
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "vehicles/CarController.h"
+#include "vehicles/CharacterAnim.h"
 
 #include <algorithm>
 
@@ -92,15 +93,7 @@ Engine::Vector3 CustomerController::GetLineExitPosition(const Engine::Vector3& p
 void CustomerController::StartIdleAnimation() {
     if (!_isVisible) return;
     if (idleTween.IsActive()) idleTween.Kill();
-    Engine::Random& random = Engine::Random::Shared();
-    const float duration = random.Range(0.5f, 1.f);
-    const float delay = random.Range(0.f, 0.1f);
-    Engine::Sequence breathing = Engine::Tweens::NewSequence();
-    breathing.Append(Engine::Tweens::Scale(GetTransform(), Engine::Vector3{0.95f, 1.05f, 1.f}, duration)
-                         .SetEase(Engine::Ease::InOutSine));
-    breathing.SetLoops(-1, Engine::LoopType::Yoyo);
-    breathing.SetDelay(delay);
-    idleTween = breathing;
+    idleTween = CharacterAnim::Breathe(GetTransform());
 }
 
 void CustomerController::StopIdleAnimation() {
