@@ -6,6 +6,8 @@
 #include "engine/Storage.h"
 #include "engine/World.h"
 
+#include "support/HeadlessWorld.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -24,22 +26,6 @@ using namespace Game::Domain;
 using Engine::LogLevel;
 
 namespace {
-
-fs::path MakeTempDir() {
-    const char* base = std::getenv("CORVANE_TEST_TMP");
-    const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    fs::create_directories(root);
-    std::string pattern = (root / "model-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
@@ -177,7 +163,7 @@ protected:
     }
     fs::path SavePath() const { return _dir / "corvane-save.json"; }
     void WriteSave(const std::string& text) const { std::ofstream(SavePath(), std::ios::binary) << text; }
-    std::string SaveText() const { return Slurp(SavePath()); }
+    std::string SaveText() const { return TestSupport::ReadAll(SavePath()); }
     std::vector<fs::path> Backups() const {
         std::vector<fs::path> found;
         for (const auto& e : fs::directory_iterator(_dir))
@@ -192,7 +178,7 @@ protected:
         return parsed.Data;
     }
 
-    const fs::path _dir = MakeTempDir();
+    const fs::path _dir = TestSupport::MakeTempDir("model");
     const GameConfig _config = [] {
         GameConfig config;
         config.GoldDefault = 250.f;
@@ -291,7 +277,7 @@ TEST_P(UnparseableSaveTest, IsLoggedKeptAsABackupAndReplacedByANewGame) {
     EXPECT_TRUE(log.Contains(SavePath().string()));
     const auto backups = Backups();
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(Slurp(backups[0]), GetParam().Content);
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), GetParam().Content);
     EXPECT_TRUE(log.Contains(backups[0].string())) << "the log says where the old save went";
     EXPECT_EQ(SaveText(), kNewGame);
 }
@@ -358,7 +344,7 @@ TEST_P(DamagedMemberTest, IsLoggedTakesTheNewRecordValueKeepsTheRestAndBacksUpTh
 
     const auto backups = Backups();
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(Slurp(backups[0]), original);
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), original);
     // What was written back is clean: the next start complains about nothing.
     const Engine::LogCapture again;
     const auto reloaded = Load();

@@ -3,6 +3,8 @@
 #include "engine/Log.h"
 #include "engine/Storage.h"
 
+#include "support/HeadlessWorld.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,22 +19,6 @@ namespace fs = std::filesystem;
 using Engine::Settings;
 
 namespace {
-
-fs::path MakeTempDir() {
-    const char* base = std::getenv("CORVANE_TEST_TMP");
-    const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    fs::create_directories(root);
-    std::string pattern = (root / "settings-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -53,7 +39,7 @@ protected:
         return found;
     }
 
-    const fs::path _dir = MakeTempDir();
+    const fs::path _dir = TestSupport::MakeTempDir("settings");
 };
 
 TEST_F(SettingsTest, ValuesOfEveryKindSurviveARestart) {
@@ -73,7 +59,7 @@ TEST_F(SettingsTest, ValuesOfEveryKindSurviveARestart) {
     EXPECT_EQ(Settings::GetFloat("Tiny"), 7.038531e-26f);
     EXPECT_FALSE(Settings::HasKey("DeviceID"));
 
-    const std::string text = Slurp(File());
+    const std::string text = TestSupport::ReadAll(File());
     EXPECT_NE(text.find("\"Volume\": 0.1"), std::string::npos) << text;
     EXPECT_EQ(text.find("0.100000001"), std::string::npos) << text;
 }
@@ -119,8 +105,8 @@ TEST_P(DamagedSettingsTest, IsLoggedKeepsWhatItCanAndBacksUpTheOriginalBeforeRew
     }
     const auto backups = Backups();
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(Slurp(backups[0]), c.Content);
-    EXPECT_EQ(nlohmann::json::parse(Slurp(File())), c.Kept);
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), c.Content);
+    EXPECT_EQ(nlohmann::json::parse(TestSupport::ReadAll(File())), c.Kept);
 
     // The rewritten file is clean: the next start complains about nothing and keeps no copy.
     Settings::Reload();
@@ -147,7 +133,7 @@ TEST_F(SettingsTest, AGoodFileIsNeitherBackedUpNorRewritten) {
     std::ofstream(File(), std::ios::binary) << text;
     EXPECT_EQ(Settings::GetInt("Level"), 3);
     EXPECT_TRUE(Backups().empty());
-    EXPECT_EQ(Slurp(File()), text);
+    EXPECT_EQ(TestSupport::ReadAll(File()), text);
 }
 
 }  // namespace

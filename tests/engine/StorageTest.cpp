@@ -1,5 +1,7 @@
 #include "engine/Storage.h"
 
+#include "support/HeadlessWorld.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,22 +19,6 @@ namespace fs = std::filesystem;
 namespace Storage = Engine::Storage;
 
 namespace {
-
-fs::path MakeTempDir() {
-    const char* base = std::getenv("CORVANE_TEST_TMP");
-    const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    fs::create_directories(root);
-    std::string pattern = (root / "storage-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -66,7 +52,7 @@ protected:
         Storage::SetDataDirectory({});
         fs::remove_all(_dir);
     }
-    const fs::path _dir = MakeTempDir();
+    const fs::path _dir = TestSupport::MakeTempDir("storage");
 };
 
 TEST_F(StorageTest, DataDirectoryPrefersFlagThenEnvironmentThenPlatformAndCreatesIt) {
@@ -96,7 +82,7 @@ TEST_F(StorageTest, AtomicWriteReplacesTheWholeFileAndLeavesOnlyTheTarget) {
     const Storage::WriteResult second = Storage::WriteFileAtomically(target, bytes);
     ASSERT_TRUE(second.Ok()) << second.Error;
 
-    EXPECT_EQ(Slurp(target), bytes);
+    EXPECT_EQ(TestSupport::ReadAll(target), bytes);
     EXPECT_EQ(Names(_dir), std::set<std::string>{"save.json"});
     const Storage::ReadResult read = Storage::ReadFile(target);
     EXPECT_TRUE(read.Ok());
@@ -128,7 +114,7 @@ TEST_F(StorageTest, FailedWriteReportsAndLeavesTargetAndDirectoryAsTheyWere) {
         EXPECT_EQ(Names(_dir), before) << "no temporary file left behind";
     }
     EXPECT_TRUE(fs::is_directory(occupied / "inside"));
-    EXPECT_EQ(Slurp(_dir / "plain"), "keep me");
+    EXPECT_EQ(TestSupport::ReadAll(_dir / "plain"), "keep me");
 }
 
 TEST_F(StorageTest, ReadTellsMissingFromUnreadable) {
@@ -157,9 +143,9 @@ TEST_F(StorageTest, BackupsSitBesideTheFileWithDistinctNamesAndTheOriginalBytes)
     for (const fs::path& backup : {first.Path, second.Path}) {
         EXPECT_EQ(backup.parent_path(), _dir);
         EXPECT_TRUE(std::regex_match(backup.filename().string(), name)) << backup;
-        EXPECT_EQ(Slurp(backup), original);
+        EXPECT_EQ(TestSupport::ReadAll(backup), original);
     }
-    EXPECT_EQ(Slurp(save), original) << "the original stays where it was";
+    EXPECT_EQ(TestSupport::ReadAll(save), original) << "the original stays where it was";
 
     EXPECT_FALSE(Storage::BackupFile(_dir / "absent"));
 }
@@ -174,7 +160,7 @@ TEST_F(StorageTest, BackupOfAFileThatCannotBeReadKeepsItByLink) {
     ASSERT_TRUE(backup) << backup.Error;
     ASSERT_TRUE(Storage::WriteFileAtomically(save, "replacement"));
     ::chmod(backup.Path.c_str(), 0600);
-    EXPECT_EQ(Slurp(backup.Path), "locked");
+    EXPECT_EQ(TestSupport::ReadAll(backup.Path), "locked");
 }
 
 TEST_F(StorageTest, StaleTemporariesOfOneTargetAreRemovedAndNothingElse) {

@@ -30,5 +30,7 @@ private:
 
 // A fresh empty directory under the test temp root (CORVANE_TEST_TMP or the system temp dir).
 std::filesystem::path MakeTempDir(const std::string& prefix);
+// The whole content of a file as bytes (empty when it cannot be read).
+std::string ReadAll(const std::filesystem::path& path);
 
 }  // namespace TestSupport
