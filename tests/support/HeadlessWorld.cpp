@@ -29,4 +29,10 @@ std::string ReadAll(const std::filesystem::path& path) {
     return s.str();
 }
 
+std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 }  // namespace TestSupport

@@ -32,5 +32,7 @@ private:
 std::filesystem::path MakeTempDir(const std::string& prefix);
 // The whole content of a file as bytes (empty when it cannot be read).
 std::string ReadAll(const std::filesystem::path& path);
+// `s` in single quotes for a POSIX shell command line.
+std::string ShellQuote(const std::string& s);
 
 }  // namespace TestSupport

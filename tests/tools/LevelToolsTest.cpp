@@ -90,19 +90,6 @@ struct CliRun {
     std::string Out;
 };
 
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class LevelTools : public ::testing::Test {
 protected:
     void SetUp() override { _dir = TestSupport::MakeTempDir("level-tools"); }
@@ -125,11 +112,11 @@ protected:
     // Runs a tool; stdout and stderr together.
     CliRun Run(const std::string& tool, const std::vector<std::string>& args) const {
         const fs::path out = _dir / "cli.out";
-        std::string command = Quoted(tool);
-        for (const std::string& a : args) command += " " + Quoted(a);
-        command += " > " + Quoted(out.string()) + " 2>&1";
+        std::string command = TestSupport::ShellQuote(tool);
+        for (const std::string& a : args) command += " " + TestSupport::ShellQuote(a);
+        command += " > " + TestSupport::ShellQuote(out.string()) + " 2>&1";
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TestSupport::ReadAll(out)};
     }
 
 private:
@@ -330,7 +317,7 @@ TEST_F(LevelTools, ImportCommandWritesTheSoundLevelsAndExitsOneForTheRest) {
     EXPECT_EQ(run.Exit, 1) << run.Out;
     EXPECT_NE(run.Out.find("sheet.csv:6: column Color (I): 'Mauve' is not a colour"), std::string::npos) << run.Out;
     EXPECT_FALSE(fs::exists(Dir() / "out/Level2.json"));
-    const json written = json::parse(ReadAll(Dir() / "out/Level1.json"));
+    const json written = json::parse(TestSupport::ReadAll(Dir() / "out/Level1.json"));
     EXPECT_EQ(written["_spreadSheetId"], "S1");
     EXPECT_EQ(written["CustomerColorCounting"], json::parse(R"([{"Key": 0, "Value": 4}])"));
     EXPECT_NO_THROW(LevelConfig::FromJson(written, "Level1.json"));
@@ -493,7 +480,7 @@ std::vector<bool> LeavesWhenTappedInTheGame(const LevelConfig& level, const fs::
         options.UntilSeconds = 3.0;
         options.StatePath = state.string();
         SimRunner(options).Run();
-        const json snapshot = json::parse(ReadAll(state));
+        const json snapshot = json::parse(TestSupport::ReadAll(state));
         leaves.push_back(snapshot["cars"][i]["state"] != "Waiting");
     }
     return leaves;

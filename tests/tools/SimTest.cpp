@@ -34,19 +34,6 @@ struct SimRun {
     json State;
 };
 
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class Sim : public ::testing::Test {
 protected:
     void SetUp() override { _dir = TestSupport::MakeTempDir("corvane-sim"); }
@@ -65,18 +52,18 @@ protected:
 
     SimRun Run(const std::vector<std::string>& args, const std::string& tag = "run") const {
         const fs::path trace = File(tag + ".jsonl"), state = File(tag + ".state.json"), err = File(tag + ".err");
-        std::string command = Quoted(CORVANE_SIM_PATH);
-        for (const std::string& a : args) command += " " + Quoted(a);
-        command += " --trace " + Quoted(trace.string()) + " --state " + Quoted(state.string()) + " > /dev/null 2> " +
-                   Quoted(err.string());
+        std::string command = TestSupport::ShellQuote(CORVANE_SIM_PATH);
+        for (const std::string& a : args) command += " " + TestSupport::ShellQuote(a);
+        command += " --trace " + TestSupport::ShellQuote(trace.string()) + " --state " + TestSupport::ShellQuote(state.string()) + " > /dev/null 2> " +
+                   TestSupport::ShellQuote(err.string());
         const int status = std::system(command.c_str());
         SimRun run;
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.Err = ReadAll(err);
-        run.TraceText = ReadAll(trace);
+        run.Err = TestSupport::ReadAll(err);
+        run.TraceText = TestSupport::ReadAll(trace);
         std::istringstream lines(run.TraceText);
         for (std::string line; std::getline(lines, line);) run.Trace.push_back(json::parse(line));
-        if (fs::exists(state) && fs::file_size(state) > 0) run.State = json::parse(ReadAll(state));
+        if (fs::exists(state) && fs::file_size(state) > 0) run.State = json::parse(TestSupport::ReadAll(state));
         return run;
     }
 

@@ -7,6 +7,7 @@
 #include "board/GameConfig.h"
 #include "board/LevelConfig.h"
 #include "board/LevelManager.h"
+#include "board/BoardQuery.h"
 #include "board/MainGameScene.h"
 #include "board/ParkingSlotController.h"
 #include "board/TunnelController.h"
@@ -50,20 +51,10 @@ double Rounded(float v) {
     return r == 0.0 ? 0.0 : r;  // no "-0.0"
 }
 
-// Taps on, no car driving, rolling back or on its way to a slot, serving idle, no set-up running.
-bool Settled(const LevelManager& levelManager) {
-    if (!UITouchHandler::EnabledTouch || levelManager.IsSettingUp() || levelManager.IsServingCustomer()) return false;
-    if (!levelManager.CarsMovingToParkingSlot().empty()) return false;
-    for (const CarController* car : levelManager.Cars())
-        if (car && car->GetGameObject().ActiveInHierarchy() && car->Car_State() == CarController::CarState::Waiting &&
-            car->IsMoving())
-            return false;
-    return true;
-}
 
 // Settled, and nothing at all moves: no car leaving, no passenger walking, no advert on screen.
 bool Quiet(const LevelManager& levelManager, const Morrow::MAX::MAXManager* ads) {
-    if (!Settled(levelManager)) return false;
+    if (!BoardQuery::Settled(levelManager)) return false;
     if (ads && ads->Client() && ads->Client()->IsShowing()) return false;
     for (const CarController* car : levelManager.Cars()) {
         if (!car || !car->GetGameObject().ActiveInHierarchy()) continue;
@@ -348,7 +339,7 @@ int SimRunner::Run() {
                     const SimAction& a = o.Actions[next];
                     if (a.At) {
                         if (now + 1e-9 < *a.At) return;
-                    } else if (frame == lastActionFrame || !Settled(*levelManager)) {
+                    } else if (frame == lastActionFrame || !BoardQuery::Settled(*levelManager)) {
                         return;
                     }
                     runAction(a, now);
