@@ -2,6 +2,7 @@
 
 #include "engine/Storage.h"
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,16 @@ std::string JsonShown(const json& value, const std::size_t maxChars) {
     Shown(value, out, maxChars);
     if (out.size() > maxChars) out = out.substr(0, maxChars > 3 ? maxChars - 3 : 0) + "...";
     return out;
+}
+
+float RequireNumber(const json& value, const std::string& field, const double lo, const double hi) {
+    const auto bound = [](const double v) { return json(v).dump(); };
+    if (value.is_number()) {
+        const double v = value.get<double>();
+        if (v >= lo && v <= hi) return static_cast<float>(v);
+    }
+    throw std::runtime_error(field + ": expected a number from " + bound(lo) + " to " + bound(hi) + ", got " +
+                             JsonShown(value));
 }
 
 JsonFile ParseJson(std::string_view text, const std::string& file, const JsonLimits& limits) {

@@ -47,6 +47,10 @@ JsonFile ParseJson(std::string_view text, const std::string& file, const JsonLim
 // built from no more of the value than it shows.
 std::string JsonShown(const nlohmann::json& value, std::size_t maxChars = 40);
 
+// For readers that report a bad member by throwing std::runtime_error("field: why"): `value` as a
+// float within [lo, hi], or the throw ("Car.Speed: expected a number from 0 to 200, got 1e+30").
+float RequireNumber(const nlohmann::json& value, const std::string& field, double lo, double hi);
+
 // A message of the parser or of another library, cut to a length a log line can carry.
 std::string ShortMessage(std::string_view text, std::size_t maxChars = 240);
 
