@@ -6,6 +6,7 @@
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/UiTemplates.h"
+#include "board/BoardEvents.h"
 #include "board/BoardQuery.h"
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
@@ -168,6 +169,7 @@ const char* GameUsage() {
            "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
+           "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
            "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen\n";
 }
 
@@ -326,6 +328,12 @@ int RunGame(const GameOptions& o) {
         });
 
         if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel();
+        // A save that could be neither read nor kept aside is left alone; the player hears why
+        // nothing is being saved, unless the board has a fault of its own to show.
+        if (const Game::Domain::GameModel* model = gameManager->GameModel(); model && !model->SaveNotice().empty()) {
+            const LevelManager* lm = LevelManager::Instance();
+            if (!lm || lm->RefusalText().empty()) BoardEvents::ShowMessage(model->SaveNotice(), 6.f);
+        }
         // Until the main screen exists, the game goes straight into the board of the saved level.
         if (auto* gui = Pemmel::GUI::GUIManager::Instance()) {
             gui->UpdateSliderLoading(1.f);
@@ -363,6 +371,12 @@ int RunGame(const GameOptions& o) {
             }
             if (o.ExitWhenInteractive) {
                 LevelManager* lm = LevelManager::Instance();
+                // A board that cannot be built never takes taps: say why instead of waiting for ever.
+                if (lm && !lm->RefusalText().empty()) {
+                    std::fprintf(stderr, "corvane: %s\n", lm->RefusalText().c_str());
+                    exitCode = 2;
+                    break;
+                }
                 if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp()) {
                     std::printf("interactive after %.0f ms\n", Ms(Clock::now() - o.ProcessStart));
                     break;
