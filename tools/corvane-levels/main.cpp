@@ -333,7 +333,7 @@ int Generate(const std::vector<std::string>& words) {
     if (!args ||
         !CheckKnown(*args,
                     {"--seed", "--difficulty", "--count", "--out", "--number", "--cars", "--tunnels", "--slots",
-                     "--colours", "--sizes", "--attempts"},
+                     "--colours", "--sizes", "--attempts", "--fill"},
                     error) ||
         !args->Positional.empty()) {
         std::cerr << "corvane-levels generate: " << (error.empty() ? "unexpected " + args->Positional[0] : error)
@@ -377,20 +377,34 @@ int Generate(const std::vector<std::string>& words) {
             }
         }
         if (const auto it = args->Values.find("--sizes"); ok && it != args->Values.end()) {
+            // "4,6,10" (alike) or "4:6,6:3,10:1" (weights).
             std::string list = it->second;
             std::replace(list.begin(), list.end(), ',', ' ');
             std::istringstream in(list);
-            for (std::string w; in >> w;) {
-                if (w == "4")
-                    options.Sizes.push_back(CarType::Slot4);
-                else if (w == "6")
-                    options.Sizes.push_back(CarType::Slot6);
-                else if (w == "10")
-                    options.Sizes.push_back(CarType::Slot10);
-                else {
-                    error = "--sizes: '" + w + "' is not a car size (4, 6 or 10)";
+            for (std::string w; ok && in >> w;) {
+                const std::size_t colon = w.find(':');
+                const std::string size = w.substr(0, colon);
+                const auto weight = colon == std::string::npos ? std::optional<double>(1.0) : Number(w.substr(colon + 1));
+                const int index = size == "4" ? 0 : size == "6" ? 1 : size == "10" ? 2 : -1;
+                if (index < 0 || !weight || *weight < 0.0) {
+                    error = "--sizes: '" + w + "' is not a car size (4, 6 or 10) with an optional weight (4:3)";
                     ok = false;
+                } else {
+                    options.SizeMix[static_cast<std::size_t>(index)] = *weight;
                 }
+            }
+            if (ok && options.SizeMix[0] + options.SizeMix[1] + options.SizeMix[2] <= 0.0) {
+                error = "--sizes: every weight is 0";
+                ok = false;
+            }
+        }
+        if (const auto it = args->Values.find("--fill"); ok && it != args->Values.end()) {
+            const auto v = Number(it->second);
+            if (!v || *v <= 0.0 || *v > 1.0) {
+                error = "--fill: '" + it->second + "' is not a share of the lot above 0 and at most 1";
+                ok = false;
+            } else {
+                options.Fill = *v;
             }
         }
     }
