@@ -20,7 +20,6 @@ constexpr int kGap = 2;     // between two cars, or a car and a tunnel (0.1)
 constexpr int kMargin = 1;  // from the lot's border, whose edge volumes must not touch a car at rest
 constexpr int kClear = 1;   // a way out passes a car at least this far off
 constexpr int kFar = 400;   // a lane runs this far past the border
-constexpr SolveLimits kProof{300'000, 0.0};
 constexpr double kDepthWeight = 0.6;
 
 struct Rect {
@@ -664,7 +663,7 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
                 continue;
             }
             Solver solver(puzzle);
-            const SolveResult proof = solver.Solve(puzzle.Start(), kProof);
+            const SolveResult proof = solver.Solve(puzzle.Start(), {options.ProofStates, 0.0});
             if (proof.Result != SolveResult::Outcome::Win) {
                 ++stats.Unproven;
                 continue;

@@ -32,6 +32,7 @@
 #include "tools/corvane-levels/Difficulty.h"
 #include "tools/solver/BoardLayout.h"
 #include "tools/solver/BoardModel.h"
+#include "tools/solver/Solver.h"
 
 #include <array>
 #include <cstdint>
@@ -54,6 +55,8 @@ struct GenerateOptions {
     int FirstNumber = 1;  // the Level field of the first level
     int Attempts = 40;    // candidates per level at most
     bool Replay = true;   // confirm each level by playing the solver's win in the game
+    // The solver's budget for proving a candidate; a candidate it cannot prove within it is dropped.
+    std::size_t ProofStates = 300'000;
 };
 
 struct GeneratedLevel {

@@ -16,7 +16,7 @@ void Progress::At(int done, const std::string& item) {
     if (_terminal) {
         Draw();
     } else {
-        std::fprintf(stderr, "%s %d/%d %s\n", _what.c_str(), done + 1, _total, item.c_str());
+        std::fprintf(stderr, "%s: %d of %d done, at %s\n", _what.c_str(), done, _total, item.c_str());
         std::fflush(stderr);
     }
 }

@@ -1,6 +1,6 @@
 // Progress of a long run of the level tools on stderr: on a terminal one bar that redraws itself in
 // place ("[#######.......]  57/200  Level57.json"), otherwise one plain line per step
-// ("57/200 Level57.json"), so that logs stay readable. Output lines of the tool go through Print,
+// ("validate: 56 of 200 done, at Level57.json"), so that logs stay readable. Output lines of the tool go through Print,
 // which clears the bar first and draws it again after.
 #pragma once
 

@@ -291,7 +291,8 @@ struct Solver::Search {
         const Puzzle::Status status = Rules.StatusOf(s);
         if (status == Puzzle::Status::Won) return true;
         if (status != Puzzle::Status::Playing || Rules.Hopeless(s)) return false;
-        if (Limits.KeepFree > 0 && Rules.FreeSlots(s) < Limits.KeepFree) return false;
+        // The next tap parks a car: that many slots are left free while it waits to be served.
+        if (Limits.KeepFree > 0 && Rules.FreeSlots(s) - 1 < Limits.KeepFree) return false;
         const Key key = KeyOf(s);
         if (Hopeless.count(key)) return false;
         if (OverBudget()) {
