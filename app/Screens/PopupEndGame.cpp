@@ -114,7 +114,8 @@ void PopupEndGame::Init(const bool isWin) {
     if (level && level->GoldReward > 0.f) {
         _goldreward = level->GoldReward;
         if (Engine::Text* label = _txtGoldReward.Get()) {
-            label->GetGameObject().SetActive(!_gameConfig->HasUnlockItems);
+            // Shown whenever no item is on show, so a win always tells what it paid.
+            label->GetGameObject().SetActive(!hasItems || _spriteUnlock.empty());
             label->SetText("+" + Engine::NumberText::General(_goldreward));
         }
     } else if (Engine::Text* label = _txtGoldReward.Get()) {
