@@ -92,7 +92,7 @@ Database& Database::operator=(Database&& o) noexcept {
 
 Database::~Database() { Close(); }
 
-bool Database::Open(const std::filesystem::path& file, std::string* error) {
+bool Database::Open(const std::filesystem::path& file, std::string* error, bool fullSync) {
     Close();
     if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -100,7 +100,7 @@ bool Database::Open(const std::filesystem::path& file, std::string* error) {
         Close();
         return false;
     }
-    if (!Configure(error)) {
+    if (!Configure(error, fullSync)) {
         if (error) *error = file.string() + ": " + *error;
         Close();
         return false;
@@ -118,10 +118,11 @@ bool Database::OpenMemory(std::string* error) {
     return true;
 }
 
-bool Database::Configure(std::string* error) {
+bool Database::Configure(std::string* error, bool fullSync) {
     sqlite3_busy_timeout(_db, 2000);
     // A file that is not a database fails here, on its first read.
-    return Exec("PRAGMA journal_mode=WAL", error) && Exec("PRAGMA synchronous=FULL", error);
+    return Exec("PRAGMA journal_mode=WAL", error) &&
+           Exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error);
 }
 
 void Database::Close() {

@@ -52,9 +52,10 @@ public:
     Database& operator=(const Database&) = delete;
     ~Database();
 
-    // Opens (creating) the file in write-ahead-log mode with full synchronous commits; false with
-    // `error` when it cannot be opened or is not a database.
-    bool Open(const std::filesystem::path& file, std::string* error);
+    // Opens (creating) the file in write-ahead-log mode; false with `error` when it cannot be opened
+    // or is not a database. Full synchronous commits reach the disk before they return; without
+    // them a commit survives the process being killed but not the machine losing power.
+    bool Open(const std::filesystem::path& file, std::string* error, bool fullSync = true);
     // An in-memory database (tools that keep nothing).
     bool OpenMemory(std::string* error);
     void Close();
@@ -66,7 +67,7 @@ public:
     std::int64_t Changes() const;
 
 private:
-    bool Configure(std::string* error);
+    bool Configure(std::string* error, bool fullSync);
     sqlite3* _db = nullptr;
 };
 
