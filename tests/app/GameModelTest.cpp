@@ -703,90 +703,159 @@ TEST_F(GameModelTest, SavedTimeReadsBackAndAnUnreadableOneIsTakenAsNow) {
 
 // ------------------------------------------------------------------------------ challenge
 
+// Challenge 0: 3 tiers of 10 vehicles (100 gold, 2 Sort, 1 Helicopter); challenge 1: 2 tiers of 5;
+// no challenge after it.
+ChallengeData Tiers(const float valueRequire, std::vector<RewardData> rewards) {
+    ChallengeData data;
+    data.Rewards = std::move(rewards);
+    data.ValueRequire = valueRequire;
+    data.ItemRequireType = {0};
+    return data;
+}
+
 class ChallengeTest : public GameModelTest {
 protected:
     void SetUp() override {
         GameModelTest::SetUp();
         model = Load();
-        // Challenge 1 has three tiers; there is no challenge after it.
-        model->LoadChallengeData = [this](const int id) -> std::optional<ChallengeData> {
-            asked.push_back(id);
-            if (id == 1) return ChallengeData{{RewardData{0, 100.f}, RewardData{1, 2.f}, RewardData{2, 1.f}}};
+        model->LoadChallengeData = [](const int id) -> std::optional<ChallengeData> {
+            if (id == 0) return Tiers(10.f, {{0, 100.f, ""}, {1, 2.f, ""}, {3, 1.f, ""}});
+            if (id == 1) return Tiers(5.f, {{2, 1.f, ""}, {0, 50.f, ""}});
             return std::nullopt;
         };
-        const ChallengeData first{{RewardData{}, RewardData{}}};
-        model->CreateChallengeData(&first);
         model->CurChallenge().AddObserver(&watcher);
     }
-    // What the challenge screen does when the vehicles reach tier `tier`.
-    void Reach(const int tier) {
-        model->CurChallenge().RewardClaims[static_cast<size_t>(tier)].IsComplete = true;
-        model->CurChallenge().IdReward = tier;
+    std::vector<bool> Complete() const {
+        std::vector<bool> out;
+        for (const RewardClaim& c : model->GameData().Challenge.RewardClaims) out.push_back(c.IsComplete);
+        return out;
     }
     std::unique_ptr<GameModel> model;
     Watcher watcher;
-    std::vector<int> asked;
 };
 
-TEST_F(ChallengeTest, ClaimingTheLastTierMovesOnToTheNextChallenge) {
-    const ChallengeModel& challenge = model->CurChallenge();
-    Reach(0);
-    model->ClaimChallengeReward(0);
-    EXPECT_TRUE(challenge.RewardClaims[0].IsClaim);
-    EXPECT_EQ(challenge.IdReward, 1);
-    EXPECT_EQ(challenge.Id, 0);
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(OnDisk().Challenge.IdReward, 1);
+struct TierCase {
+    std::vector<int> Added;      // wins, in order
+    float Value;                 // left towards the next tier
+    int IdReward;                // last tier reached
+    std::vector<bool> Complete;  // tiers reached
+};
+class TierArithmeticTest : public ChallengeTest, public ::testing::WithParamInterface<TierCase> {};
 
-    Reach(1);
-    model->ClaimChallengeReward(1);
+TEST_P(TierArithmeticTest, EveryTierReachedStaysClaimableAndNoVehicleIsLost) {
+    const TierCase& c = GetParam();
+    for (const int added : c.Added) model->SetValueChallenge(added);
+    const ChallengeModel& challenge = model->GameData().Challenge;
+    EXPECT_EQ(challenge.Value, c.Value);
+    EXPECT_EQ(challenge.IdReward, c.IdReward);
+    EXPECT_EQ(Complete(), c.Complete);
+    for (int tier = 0; tier < 3; ++tier) EXPECT_EQ(model->IsTierClaimable(tier), c.Complete[static_cast<size_t>(tier)]);
+    const GameData disk = OnDisk();
+    EXPECT_EQ(disk.Challenge.Value, c.Value);
+    EXPECT_EQ(disk.Challenge.RewardClaims.size(), 3u);
+    EXPECT_EQ(watcher.Times(challenge), static_cast<int>(c.Added.size()));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TierArithmeticTest,
+    ::testing::Values(TierCase{{3}, 3.f, -1, {false, false, false}},          // claims exist before any tier
+                      TierCase{{12}, 2.f, 0, {true, false, false}},           // 12 of 10 reads 2/10
+                      TierCase{{9, 1}, 0.f, 0, {true, false, false}},         // exactly one tier
+                      TierCase{{25}, 5.f, 1, {true, true, false}},            // two tiers in one win
+                      TierCase{{10, 10, 10}, 0.f, 2, {true, true, true}},     // never below zero
+                      TierCase{{47}, 17.f, 2, {true, true, true}}));          // beyond the last tier: carried
+
+TEST_F(ChallengeTest, ANewGameSavesNoClaimsUntilVehiclesAreCounted) {
+    EXPECT_NE(SaveText().find("\"RewardClaims\": []"), std::string::npos);
+    model->SetValueChallenge(1);
+    EXPECT_EQ(OnDisk().Challenge.RewardClaims.size(), 3u);
+}
+
+TEST_F(ChallengeTest, ClaimsPayOnceEachInAnyOrderAndTheLastMovesOnWithTheCarriedVehicles) {
+    model->SetValueChallenge(37);  // three tiers, 7 left
+    ASSERT_EQ(Complete(), (std::vector<bool>{true, true, true}));
+    // A later tier first: the earlier ones stay claimable.
+    const auto helicopter = model->ClaimChallengeReward(2);
+    ASSERT_TRUE(helicopter);
+    EXPECT_EQ(helicopter->RewardTye, 3);
+    EXPECT_EQ(model->CurHelicopter(), 1);
+    EXPECT_FALSE(model->ClaimChallengeReward(2)) << "a second tap pays nothing";
+    EXPECT_EQ(model->CurHelicopter(), 1);
+    EXPECT_TRUE(model->IsTierClaimable(0));
+    ASSERT_TRUE(model->ClaimChallengeReward(0));
+    EXPECT_EQ(model->GetGold(), 350.f);
+    EXPECT_EQ(OnDisk().Gold.Value, 350.f);
+    EXPECT_EQ(model->GameData().Challenge.Id, 0);
+    ASSERT_TRUE(model->ClaimChallengeReward(1));
+    EXPECT_EQ(model->CurSort(), 2);
+    // Challenge 1 began with the 7 vehicles left over: one tier of 5 reached, 2 towards the next.
+    const ChallengeModel& challenge = model->GameData().Challenge;
     EXPECT_EQ(challenge.Id, 1);
-    EXPECT_EQ(challenge.IdReward, -1);
-    EXPECT_EQ(asked, std::vector<int>{1});
-    ASSERT_EQ(challenge.RewardClaims.size(), 3u);
-    for (const RewardClaim& claim : challenge.RewardClaims) EXPECT_FALSE(claim.IsComplete || claim.IsClaim);
-    EXPECT_EQ(watcher.Times(challenge), 2);
+    EXPECT_EQ(challenge.IdReward, 0);
+    EXPECT_EQ(challenge.Value, 2.f);
+    EXPECT_EQ(Complete(), (std::vector<bool>{true, false}));
     const GameData disk = OnDisk();
     EXPECT_EQ(disk.Challenge.Id, 1);
-    EXPECT_EQ(disk.Challenge.RewardClaims.size(), 3u);
+    EXPECT_EQ(disk.Sort.Value, 2.f);
+    EXPECT_FALSE(disk.Challenge.RewardClaims[0].IsClaim);
 }
 
-TEST_F(ChallengeTest, ClaimingATierNotYetNamedByIdRewardDoesNotAdvance) {
-    model->ClaimChallengeReward(1);
-    EXPECT_TRUE(model->CurChallenge().RewardClaims[1].IsClaim);
-    EXPECT_EQ(model->CurChallenge().IdReward, -1);
-    EXPECT_EQ(model->CurChallenge().Id, 0);
-    EXPECT_EQ(watcher.Times(model->CurChallenge()), 1);
-}
-
-TEST_F(ChallengeTest, AfterTheLastChallengeItsClaimsStayAllClaimed) {
-    model->CurChallenge().Id = 1;
-    for (int tier = 0; tier < 2; ++tier) {
-        Reach(tier);
-        model->ClaimChallengeReward(tier);
-    }
-    EXPECT_EQ(model->CurChallenge().Id, 2);
-    EXPECT_EQ(asked, std::vector<int>{2});
-    ASSERT_EQ(model->CurChallenge().RewardClaims.size(), 2u);
-    for (const RewardClaim& claim : model->CurChallenge().RewardClaims) EXPECT_TRUE(claim.IsClaim);
-
-    model->LoadChallengeData = nullptr;  // no configuration at all reads the same way
-    Reach(1);
-    model->ClaimChallengeReward(1);
-    EXPECT_EQ(model->CurChallenge().Id, 3);
-    EXPECT_EQ(model->CurChallenge().RewardClaims.size(), 2u);
-}
-
-TEST_F(ChallengeTest, ClaimOfATierThatDoesNotExistChangesNothing) {
-    fs::remove(GameModel::GetGameSavePath());
-    for (const int idx : {-1, 2}) {
+TEST_F(ChallengeTest, ATierNotReachedOrOutOfRangeIsNotPaid) {
+    model->SetValueChallenge(4);
+    const std::string before = SaveText();
+    for (const int idx : {-1, 0, 2, 3}) {
         const Engine::LogCapture log;
-        model->ClaimChallengeReward(idx);
-        EXPECT_TRUE(log.Contains(LogLevel::Error, "ClaimChallengeReward")) << idx;
+        EXPECT_FALSE(model->ClaimChallengeReward(idx)) << idx;
+        EXPECT_TRUE(log.Contains(LogLevel::Info, "ClaimChallengeReward") || log.Contains(LogLevel::Error, "ClaimChallengeReward"));
     }
-    EXPECT_FALSE(fs::exists(GameModel::GetGameSavePath()));
-    EXPECT_TRUE(watcher.Seen.empty());
-    for (const RewardClaim& claim : model->CurChallenge().RewardClaims) EXPECT_FALSE(claim.IsClaim);
+    EXPECT_EQ(SaveText(), before);
+    EXPECT_EQ(model->GetGold(), 250.f);
+}
+
+TEST_F(ChallengeTest, ACrashBetweenRewardAndMarkLeavesBothUndoneAndTheTierClaimable) {
+    model->SetValueChallenge(10);
+    GameModel::ClaimFaultHook = [] { throw std::runtime_error("power lost"); };
+    EXPECT_THROW(model->ClaimChallengeReward(0), std::runtime_error);
+    GameModel::ClaimFaultHook = nullptr;
+    EXPECT_EQ(model->GetGold(), 250.f);
+    EXPECT_TRUE(model->IsTierClaimable(0));
+    const GameData disk = OnDisk();
+    EXPECT_EQ(disk.Gold.Value, 250.f);
+    EXPECT_FALSE(disk.Challenge.RewardClaims[0].IsClaim);
+    // After the restart the tier pays exactly once.
+    auto reloaded = Load();
+    reloaded->LoadChallengeData = model->LoadChallengeData;
+    ASSERT_TRUE(reloaded->ClaimChallengeReward(0));
+    EXPECT_FALSE(reloaded->ClaimChallengeReward(0));
+    EXPECT_EQ(OnDisk().Gold.Value, 350.f);
+}
+
+TEST_F(ChallengeTest, AfterTheLastChallengeItsClaimsStayAllClaimedAndVehiclesStillCount) {
+    model->GameData().Challenge.Id = 1;
+    model->SetValueChallenge(10);
+    ASSERT_TRUE(model->ClaimChallengeReward(0));
+    ASSERT_TRUE(model->ClaimChallengeReward(1));
+    const ChallengeModel& challenge = model->GameData().Challenge;
+    EXPECT_EQ(challenge.Id, 2);
+    ASSERT_EQ(challenge.RewardClaims.size(), 2u);
+    for (const RewardClaim& claim : challenge.RewardClaims) EXPECT_TRUE(claim.IsClaim);
+    model->SetValueChallenge(3);
+    EXPECT_EQ(challenge.Value, 3.f);
+    EXPECT_FALSE(model->ClaimChallengeReward(0));
+}
+
+TEST_F(ChallengeTest, LevelUpCreditsTheGoldRewardInTheSameWrite) {
+    int writes = 0;
+    GameModel::SetSaveObserver([&writes](const GameData&) { ++writes; });
+    model->GameData().Gold.AddObserver(&watcher);
+    model->LevelUp(120.f);
+    GameModel::SetSaveObserver(nullptr);
+    EXPECT_EQ(writes, 1);
+    const GameData disk = OnDisk();
+    EXPECT_EQ(disk.Level, 1);
+    EXPECT_EQ(disk.Gold.Value, 370.f);
+    EXPECT_EQ(watcher.Times(model->GameData().Gold), 0) << "the counter waits for the coins";
+    model->FlyGold();
+    EXPECT_EQ(watcher.Times(model->GameData().Gold), 1);
 }
 
 // ------------------------------------------------------------------------------ coin flight

@@ -326,6 +326,9 @@ int SimRunner::Run() {
                             car->OnTouched();
                         break;
                     }
+                    case SimAction::Kind::Ui:
+                        badAction = "action '" + a.Text + "': the headless board has no screens; ui actions run in corvane --play";
+                        return;
                 }
             };
 
