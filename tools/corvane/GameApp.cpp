@@ -458,7 +458,7 @@ int RunGame(const GameOptions& o) {
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         auto last = Clock::now();
-        bool saveNoticeShown = false;
+        bool startNoticeShown = false;
         for (long frame = 0;; ++frame) {
             const Engine::WindowEvents we = window->PollEvents(pointers);
             if (we.Quit) break;
@@ -483,14 +483,19 @@ int RunGame(const GameOptions& o) {
                 drawCalls.push_back(static_cast<double>(renderer->Stats().DrawCalls));
                 if (static_cast<int>(totalMs.size()) >= o.FrameStats) break;
             }
-            // A save that could be neither read nor kept aside is left alone; once the play screen
-            // is up the player hears why nothing is being saved, unless the board has its own fault.
-            if (!saveNoticeShown && ScreenPlayLocator::Get()) {
-                saveNoticeShown = true;
+            // What went wrong at start-up is shown once the play screen is up: a board that could
+            // not be built names the file and the field (the board may have refused it before any
+            // screen could show it); else a save that could be neither read nor kept aside is left
+            // alone, and the player hears why nothing is being saved.
+            if (!startNoticeShown && ScreenPlayLocator::Get()) {
+                startNoticeShown = true;
                 const Game::Domain::GameModel* model = gameManager->GameModel();
                 const LevelManager* lm = LevelManager::Instance();
-                if (model && !model->SaveNotice().empty() && (!lm || lm->RefusalText().empty()))
+                if (lm && !lm->RefusalText().empty()) {
+                    BoardEvents::ShowMessage(lm->RefusalText());
+                } else if (model && !model->SaveNotice().empty()) {
                     BoardEvents::ShowMessage(model->SaveNotice(), 6.f);
+                }
             }
             if (o.ExitWhenInteractive) {
                 LevelManager* lm = LevelManager::Instance();
