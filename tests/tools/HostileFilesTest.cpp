@@ -74,14 +74,14 @@ protected:
         fs::remove_all(_dir, ec);
     }
 
-    Ran Run(const std::string& program, const std::vector<std::string>& args) const {
+    Ran Run(const std::string& program, const std::vector<std::string>& args, const std::string& asUser = {}) const {
         const fs::path err = _dir / "err.txt";
         // A run that waits for ever (a FIFO read, a board never built) is cut off and fails the case.
         std::string command = "cd " + TestSupport::ShellQuote(_dir.string()) +
                               " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CORVANE_RESOURCES=" +
                               TestSupport::ShellQuote((_dir / "res").string()) +
                               " CORVANE_DATA_DIR=" + TestSupport::ShellQuote((_dir / "data").string()) + " timeout 120 " +
-                              TestSupport::ShellQuote(program);
+                              asUser + TestSupport::ShellQuote(program);
         for (const std::string& a : args) command += " " + TestSupport::ShellQuote(a);
         command += " > " + TestSupport::ShellQuote(err.string()) + " 2>&1";
         const int status = std::system(command.c_str());
@@ -267,6 +267,44 @@ TEST_F(HostileFile, APlayersDamagedFileIsKeptByteForByte) {
     }
     EXPECT_EQ(saveBackups, 1);
     EXPECT_EQ(settingsBackups, 1);
+}
+
+// The game runs as an ordinary user, whom a save of mode 000 keeps out (root reads it regardless,
+// so as root the game is started as "nobody").
+TEST_F(HostileFile, SaveWithoutReadPermissionIsKeptAndReplacedByOneThePlayerCanRead) {
+    if (std::string(CORVANE_GAME_PATH).empty()) GTEST_SKIP() << "no windowed game in this build";
+    std::string asUser;
+    const fs::path save = _dir / "data/corvane-save.json";
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv > /dev/null && id nobody > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "running as root without setpriv or a user 'nobody' to run the game as";
+        asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+        ASSERT_EQ(std::system(("chown -R nobody:nogroup " + TestSupport::ShellQuote((_dir / "data").string())).c_str()), 0);
+    }
+    ASSERT_EQ(::chmod(save.c_str(), 0), 0);
+    const Ran first = Run(CORVANE_GAME_PATH, {"--exit-when-interactive"}, asUser);
+    ExpectClean(first, "corvane");
+    if (first.Err.find("Failed to load saved game due to: cannot open") == std::string::npos)
+        GTEST_SKIP() << "this user reads files of mode 000:\n" << first.Err;
+    EXPECT_EQ(first.Exit, 0) << first.Err;
+    std::vector<fs::path> backups;
+    for (const auto& e : fs::directory_iterator(_dir / "data"))
+        if (e.path().filename().string().starts_with("corvane-save.json.bad-")) backups.push_back(e.path());
+    ASSERT_EQ(backups.size(), 1u) << first.Err;
+    ::chmod(backups[0].c_str(), 0600);  // the original is the very file, kept by a second name
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), _save);
+    ::chmod(backups[0].c_str(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(save.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new save its owner can read";
+
+    const Ran second = Run(CORVANE_GAME_PATH, {"--exit-when-interactive"}, asUser);
+    EXPECT_EQ(second.Exit, 0) << second.Err;
+    EXPECT_EQ(second.Err.find("Failed to load"), std::string::npos) << "the next start reads the new save:\n" << second.Err;
+    int after = 0;
+    for (const auto& e : fs::directory_iterator(_dir / "data"))
+        after += e.path().filename().string().starts_with("corvane-save.json.bad-");
+    EXPECT_EQ(after, 1);
 }
 
 // corvane-sim saves nothing, so it makes no data folder where the game would keep one.
