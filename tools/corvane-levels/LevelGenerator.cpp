@@ -635,6 +635,8 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
             auto level = std::make_shared<LevelConfig>();
             level->Level = options.FirstNumber + i;
             level->UnlockedParkingSlot = p.Slots;
+            level->BackgoundType = static_cast<InGameBackgoundType>(
+                options.Background >= 0 ? options.Background % 3 : level->Level % 3);
             level->Difficulty = d >= 8 ? LevelDifficulty::Hard : d >= 5 ? LevelDifficulty::Medium : LevelDifficulty::Easy;
             level->GoldReward = d >= 8 ? 200.f : d >= 5 ? 150.f : 100.f;
             level->GoldRevive = d >= 8 ? 150.f : 100.f;
