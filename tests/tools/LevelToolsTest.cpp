@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](LevelConfig& l) { l.TunnelDatas[0].TunnelCars[0].ColorType = Yellow; },
                                   "TunnelDatas[0].TunnelCars[0].ColorType: Yellow is not in ColorMapping"},
                       ProblemCase{"NotAColour", [](LevelConfig& l) { l.CustomerOrder[0] = 12; },
-                                  "CustomerOrder[0]: 12 is not a colour (it plays as Red)"},
+                                  "CustomerOrder[0]: 12 is not a colour (0 to 9)"},
                       ProblemCase{"SeatsAndPassengers", [](LevelConfig& l) { l.CustomerOrder.push_back(0); },
                                   "CustomerOrder: Red has 4 seats for 5 passengers"},
                       ProblemCase{"PaletteTooSmall",

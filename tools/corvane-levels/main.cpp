@@ -15,6 +15,7 @@
 #include "board/GameConfig.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Storage.h"
 #include "tools/corvane-levels/LevelCheck.h"
 #include "tools/corvane-levels/LevelCsv.h"
 #include "tools/corvane-levels/LevelGenerator.h"
@@ -42,6 +43,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kOk = 0, kProblems = 1, kUsage = 2;
+constexpr std::size_t kMaxCsvBytes = std::size_t{16} << 20;
 
 const char* kUsageText =
     "usage: corvane-levels import-csv FILE... --out DIR [--sheet-id ID] [--gid G]\n"
@@ -174,14 +176,13 @@ int ImportCsv(const std::vector<std::string>& words) {
     }
     std::vector<CsvSource> sources;
     for (const std::string& file : args->Positional) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::cerr << file << ": cannot be read\n";
+        // A sheet is text of a few kilobytes; anything that is no regular file or far larger is refused.
+        Engine::Storage::ReadResult read = Engine::Storage::ReadFile(file, kMaxCsvBytes);
+        if (!read.Ok()) {
+            std::cerr << file << ": " << (read.NotFound ? "cannot be read" : read.Error) << "\n";
             return kProblems;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        sources.push_back({file, text.str()});
+        sources.push_back({file, std::move(read.Bytes)});
     }
     CsvImportOptions options;
     if (const auto it = args->Values.find("--sheet-id"); it != args->Values.end()) options.SheetId = it->second;
