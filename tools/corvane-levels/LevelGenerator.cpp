@@ -281,8 +281,10 @@ private:
                     clearance.HalfExtents = size * 0.5f;
                     t.Clearance[static_cast<std::size_t>(type)] = Covering(clearance);
                 }
-                // Long queues where many cars are asked for: the lot alone holds about twenty.
-                const int count = _p.MinCars >= 18 ? _rng.Range(3, 7) : _rng.Range(2, 5);
+                // Long queues where many cars are asked for (the lot alone holds about twenty), yet
+                // most cars stand in the lot.
+                const int longest = std::clamp(_p.MaxCars / (2 * _p.Tunnels), 2, _p.MinCars >= 18 ? 6 : 4);
+                const int count = _rng.Range(std::min(3, longest), longest + 1);
                 CarType largest = CarType::Slot4;
                 for (int j = 0; j < count; ++j) {
                     CarType type = DrawSize();
