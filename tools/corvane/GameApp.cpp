@@ -1,5 +1,7 @@
 #include "GameApp.h"
 
+#include "GameServices.h"
+
 #include "SimOptions.h"
 #include "app/Art/SpriteArt.h"
 #include "app/GameManager.h"
@@ -10,6 +12,7 @@
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
 #include "board/ParkingSlotController.h"
+#include "engine/Async/FrameRate.h"
 #include "engine/Audio/MixerAudio.h"
 #include "engine/Input/PointerEvents.h"
 #include "engine/Log.h"
@@ -74,8 +77,11 @@ public:
         LevelManager* lm = LevelManager::Instance();
         if (!lm || Done()) return;
         const double now = world.Clock().GameTime;
-        if (!_t0 && UITouchHandler::EnabledTouch && !lm->IsSettingUp()) _t0 = now;
+        const GameManager* game = GameManager::Instance();
+        if (!_t0 && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && (!game || game->IsStartUpFinished())) _t0 = now;
         if (!_t0) return;
+        // An advert covers the board: the script waits until it has closed.
+        if (GameServices::AdvertShown()) return;
         if (_releasePending) {
             // The finger lifts one frame after it went down, as a quick tap does.
             queue.Push({Engine::PointerEvent::Release, _pressAt, 1});
@@ -168,7 +174,10 @@ const char* GameUsage() {
            "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
-           "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen\n";
+           "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen\n"
+           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n"
+           "  --trace FILE            write start-up, service and analytics events as JSON lines\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -211,6 +220,12 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             auto v = value("--play");
             if (!v) return std::nullopt;
             o.Play = *v;
+        } else if (flag == "--services" || flag == "--services-scenario" || flag == "--trace") {
+            auto v = value(flag.c_str());
+            if (!v) return std::nullopt;
+            if (flag == "--services") o.Services = *v;
+            if (flag == "--services-scenario") o.ServicesScenario = *v;
+            if (flag == "--trace") o.Trace = *v;
         } else if (flag == "--size") {
             auto v = value("--size");
             if (!v) return std::nullopt;
@@ -251,7 +266,7 @@ int RunGame(const GameOptions& o) {
     Engine::WindowSettings ws;
     ws.Width = o.Width;
     ws.Height = o.Height;
-    ws.MaxFps = virtualClock ? 0 : 60;
+    ws.MaxFps = virtualClock ? 0 : (Engine::FrameRate::TargetFrameRate > 0 ? Engine::FrameRate::TargetFrameRate : 60);
     std::string error;
     auto window = Engine::Window::Create(ws, &error);
     if (!window) {
@@ -268,6 +283,17 @@ int RunGame(const GameOptions& o) {
     Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
     Art::RegisterAll(Engine::ImageRegistry::Shared());
 
+    GameServices services;
+    {
+        ServiceOptions so;
+        so.Url = o.Services;
+        so.ScenarioFile = o.ServicesScenario;
+        so.TraceFile = o.Trace;
+        if (!services.Start(so, error)) {
+            std::fprintf(stderr, "corvane: services: %s\n", error.c_str());
+            return 2;
+        }
+    }
     int exitCode = 0;
     {
         Engine::World world;
@@ -279,15 +305,17 @@ int RunGame(const GameOptions& o) {
         Engine::GameObject* managerObject = world.CreateGameObject("GameManager");
         managerObject->SetActive(false);
         GameManager* gameManager = managerObject->AddComponent<GameManager>();
+        gameManager->RunStartUp = true;
         managerObject->SetActive(true);
         if (o.Level && gameManager->GameModel()) gameManager->GameModel()->GameData().Level = *o.Level - 1;
         world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
-        world.CreateGameObject("MAXManager")->AddComponent<Morrow::MAX::MAXManager>();
+        services.CreateObjects(world);
         PoolManager::Instance();
 
         Pemmel::GUI::UiTemplates::CreateUiRoot(world);
+        // Start-up loads the board scene over the next frames; a layout that cannot be read stops here.
         Engine::LoadError loadError;
-        if (!MainGameScene::Load(world, &loadError)) {
+        if (!MainGameScene::Register(world, &loadError)) {
             std::fprintf(stderr, "corvane: %s\n", loadError.Text().c_str());
             return 2;
         }
@@ -299,7 +327,6 @@ int RunGame(const GameOptions& o) {
             const bool on = !gameManager->GameModel() || gameManager->GameModel()->IsSoundOn();
             sound->SetSoundVolume(on ? 1.f : 0.f);
             sound->SetMusicVolume(on ? 1.f : 0.f);
-            sound->PlayMusic(SoundMusicID::BGM_MainPlay);
         }
 
         events.OnWorldPress.AddListener([&world](Engine::Vector2 p) {
@@ -325,12 +352,6 @@ int RunGame(const GameOptions& o) {
             renderTime = Clock::now() - t0;
         });
 
-        if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel();
-        // Until the main screen exists, the game goes straight into the board of the saved level.
-        if (auto* gui = Pemmel::GUI::GUIManager::Instance()) {
-            gui->UpdateSliderLoading(1.f);
-            if (Engine::GameObject* loading = gui->LoadingScreen.Get()) loading->SetActive(false);
-        }
 
         std::optional<ScriptedPlayer> player;
         if (script) player.emplace(*script);
@@ -350,7 +371,7 @@ int RunGame(const GameOptions& o) {
             const auto stepTime = Clock::now() - stepStart;
             audio.Update();
 
-            if (o.FrameStats > 0) {
+            if (o.FrameStats > 0 && !GameServices::AdvertShown()) {
                 // The game's own CPU time: the frame minus what the GL driver spends inside our calls
                 // is what the renderer reports as its own collection time.
                 const double render = renderer->Stats().CollectMilliseconds;
@@ -363,7 +384,7 @@ int RunGame(const GameOptions& o) {
             }
             if (o.ExitWhenInteractive) {
                 LevelManager* lm = LevelManager::Instance();
-                if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp()) {
+                if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished()) {
                     std::printf("interactive after %.0f ms\n", Ms(Clock::now() - o.ProcessStart));
                     break;
                 }
@@ -383,6 +404,7 @@ int RunGame(const GameOptions& o) {
             }
             window->Present();
         }
+        services.Shutdown();
 
         if (o.FrameStats > 0) {
             std::printf("frame-stats: frames=%zu update_p50_ms=%.3f update_p99_ms=%.3f render_p50_ms=%.3f "

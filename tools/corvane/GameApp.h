@@ -19,6 +19,9 @@ struct GameOptions {
     bool ExitWhenInteractive = false;
     std::optional<std::string> Play;
     int Width = 540, Height = 960;
+    std::optional<std::string> Services;                   // --services URL
+    std::optional<std::filesystem::path> ServicesScenario;  // --services-scenario FILE
+    std::optional<std::filesystem::path> Trace;             // --trace FILE
     std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
 };
 
