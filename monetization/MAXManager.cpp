@@ -23,7 +23,7 @@ void MAXManager::Awake() {
 
 void MAXManager::Start() {
     // A manager that nobody starts (tools, tests) starts itself on its first frame.
-    if (Instance() == this) Init();
+    if (Instance() == this && InitOnStart) Init();
 }
 
 double MAXManager::Now() const { return GetWorld().Clock().GameTime; }

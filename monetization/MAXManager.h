@@ -47,6 +47,8 @@ public:
     MAXConfigs configs;
     bool hasInterstitial = true;  // kept in step with configs (older call sites set these)
     bool hasRewarded = true;
+    // Starts on its first frame unless start-up starts it in its turn (the game's scene clears this).
+    bool InitOnStart = true;
 
     MAXManager() {
         IsPersistence = true;

@@ -66,7 +66,9 @@ void GameServices::CreateObjects(Engine::World& world) {
     max->SetActive(false);
     max->AddComponent<Morrow::MAX::MAXAnalytics>();
     max->AddComponent<Morrow::MAX::MAXEvents>();
-    max->AddComponent<Morrow::MAX::MAXManager>()->SetClient(std::make_shared<Morrow::MAX::ServiceAdClient>());
+    auto* manager = max->AddComponent<Morrow::MAX::MAXManager>();
+    manager->InitOnStart = false;  // start-up starts it after the app-open service
+    manager->SetClient(std::make_shared<Morrow::MAX::ServiceAdClient>());
     max->SetActive(true);
     world.CreateGameObject("AppFlyerManagerTessel")->AddComponent<Morrow::AppFlyer::AppFlyerManagerTessel>();
 }
