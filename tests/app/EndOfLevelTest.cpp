@@ -14,6 +14,7 @@
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/ScreenMainGame.h"
 #include "app/Screens/ScreenPlay.h"
+#include "app/Screens/UIResource.h"
 #include "app/Screens/UiFind.h"
 #include "app/Screens/UiTemplates.h"
 #include "board/GameConfig.h"
@@ -21,6 +22,8 @@
 #include "board/MainGameScene.h"
 #include "board/ParkingSlotController.h"
 #include "engine/Storage.h"
+#include "engine/Ui/Canvas.h"
+#include "engine/Ui/UiSystem.h"
 #include "monetization/MAXManager.h"
 #include "services/SoundManager.h"
 #include "support/HeadlessWorld.h"
@@ -29,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -421,5 +426,123 @@ TEST_F(ScreensOnBoardTest, TheCollectionShowsUnlockedItemsAndPagesStopAtTheLast)
     EXPECT_FALSE(main->_btnCollectionNext->GetGameObject().ActiveSelf());
     EXPECT_TRUE(main->_btnCollectionPrev->GetGameObject().ActiveSelf());
 }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------- layout at window sizes
+
+namespace {
+
+struct WindowCase {
+    int Width, Height;
+};
+class ScreenLayoutTest : public ScreensOnBoardTest, public ::testing::WithParamInterface<WindowCase> {
+protected:
+    // 48 dp in canvas units of the 1080 x 1920 reference (the default button, 150 units, is 57 dp).
+    static constexpr float MinButtonUnits = 48.f * 150.f / 57.f;
+
+    float Scale() {
+        Engine::Canvas* root = GUIManager::Instance()->GetGameObject().GetComponent<Engine::Canvas>();
+        return root->ScaleFactor();
+    }
+    void LayOut() {
+        ui.SetScreenSize(static_cast<float>(GetParam().Width), static_cast<float>(GetParam().Height));
+        ui.Layout();
+    }
+    // Every visible button inside the window, big enough for a thumb, and reached by a press at its
+    // centre; every visible label fits its area.
+    void CheckWhatThePlayerSees(const std::string& what) {
+        LayOut();
+        const float scale = Scale();
+        const float w = static_cast<float>(GetParam().Width), h = static_cast<float>(GetParam().Height);
+        int buttons = 0;
+        const Engine::Transform& screens = GUIManager::Instance()->GetTransform();
+        for (Engine::Button* button : hw.World().FindObjectsOfType<Engine::Button>()) {
+            // The screens' own buttons (the board's signs over locked slots are the board's).
+            if (!button->GetGameObject().ActiveInHierarchy() || !button->GetTransform().IsChildOf(screens)) continue;
+            ++buttons;
+            const std::string name = what + "/" + button->GetGameObject().Name();
+            const Engine::Rect r = button->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+            EXPECT_GE(r.X, 0.f) << name;
+            EXPECT_GE(r.Y, 0.f) << name;
+            EXPECT_LE(r.X + r.Width, w + 0.5f) << name;
+            EXPECT_LE(r.Y + r.Height, h + 0.5f) << name;
+            EXPECT_GE(r.Height / scale, MinButtonUnits - 0.5f) << name;
+            const auto hit = ui.Raycast({r.X + r.Width * 0.5f, r.Y + r.Height * 0.5f});
+            Engine::Button* reached = nullptr;
+            for (Engine::Transform* t = hit ? &hit->Target->GetTransform() : nullptr; t && !reached; t = t->Parent())
+                reached = t->GetGameObject().GetComponent<Engine::Button>();
+            // Under a popup only the popup's own buttons are reached.
+            if (what == "play" || PopupManager::Instance()->ActivePopups().empty() ||
+                button->GetTransform().IsChildOf(PopupManager::Instance()->GetTransform())) {
+                EXPECT_EQ(reached, button) << name << " is covered";
+            }
+        }
+        EXPECT_GT(buttons, 0) << what;
+        for (Engine::Text* text : hw.World().FindObjectsOfType<Engine::Text>()) {
+            if (!text->GetGameObject().ActiveInHierarchy() || text->GetParsedText().empty() ||
+                !text->GetTransform().IsChildOf(screens))
+                continue;
+            const auto& layout = text->Layout(scale);
+            EXPECT_TRUE(layout.Fits && !layout.BrokeWords) << what << ": '" << text->GetText() << "' is cut";
+        }
+    }
+
+    Engine::UiSystem ui{hw.World()};
+};
+
+// Relative luminance and contrast ratio (WCAG).
+float Luminance(const Engine::Vector4& c) {
+    const auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+}
+float Contrast(const Engine::Vector4& a, const Engine::Vector4& b) {
+    const float la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST_P(ScreenLayoutTest, ThePlayScreenAndEveryPopupShowWholeReachableButtons) {
+    Start(20);
+    CheckWhatThePlayerSees("play");
+
+    // "Level 9999" fits its backing, never reaches the gold counter, and is readable on any ground.
+    ScreenPlay* play = Play();
+    play->_txtLevel->SetText("Level 9999");
+    LayOut();
+    const float scale = Scale();
+    const Engine::Rect level = play->_txtLevel->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    const auto& laidOut = play->_txtLevel->Layout(scale);
+    EXPECT_TRUE(laidOut.Fits && !laidOut.BrokeWords);
+    EXPECT_GE(play->_txtLevel->ResolvedFontSize(scale), 36.f);
+    const Engine::Rect gold = play->_uiGolds->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    auto* shop = FindDeep<Engine::Button>(play->_uiGolds->GetTransform(), "Shop");
+    const Engine::Rect plus = shop->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    const float textLeft = level.X + (level.Width - laidOut.Extent.x) * 0.5f;
+    EXPECT_GT(textLeft, std::max(gold.X + gold.Width, plus.X + plus.Width) + 4.f * scale);
+    Engine::UiImage* backing = play->_txtLevel->GetTransform().Parent()->GetGameObject().GetComponent<Engine::UiImage>();
+    for (const Engine::Vector4 ground : {Engine::Vector4{1.f, 1.f, 1.f, 1.f}, Engine::Vector4{0.55f, 0.85f, 0.45f, 1.f}}) {
+        const float a = backing->Color.w;
+        const Engine::Vector4 shown = backing->Color * a + ground * (1.f - a);
+        EXPECT_GE(Contrast(play->_txtLevel->Color, shown), 4.5f);
+    }
+
+    play->OnPowerupButtonClick(PowerupType::Helicopter);
+    CheckWhatThePlayerSees("powerup");
+    PopupManager::Instance()->ClearAll();
+    hw.Frame();
+    play->_settingsButton->Click();
+    CheckWhatThePlayerSees("settings");
+    PopupManager::Instance()->ClearAll();
+    hw.Frame();
+    PopupEndGame* popup = End(false);
+    for (int board = 0; board < 3 && popup->CountBoard() < 3; ++board) {
+        CheckWhatThePlayerSees("board " + std::to_string(popup->CountBoard()));
+        Press(popup, "Close");
+    }
+    CheckWhatThePlayerSees("board 3");
+}
+INSTANTIATE_TEST_SUITE_P(Windows, ScreenLayoutTest,
+                         ::testing::Values(WindowCase{540, 960}, WindowCase{1080, 1920}, WindowCase{1280, 720},
+                                           WindowCase{720, 1600}));
 
 }  // namespace
