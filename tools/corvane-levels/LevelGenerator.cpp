@@ -281,8 +281,10 @@ private:
                     clearance.HalfExtents = size * 0.5f;
                     t.Clearance[static_cast<std::size_t>(type)] = Covering(clearance);
                 }
-                // Long queues where many cars are asked for: the lot alone holds about twenty.
-                const int count = _p.MinCars >= 18 ? _rng.Range(3, 7) : _rng.Range(2, 5);
+                // Long queues where many cars are asked for (the lot alone holds about twenty), yet
+                // most cars stand in the lot.
+                const int longest = std::clamp(_p.MaxCars / (2 * _p.Tunnels), 2, _p.MinCars >= 18 ? 6 : 4);
+                const int count = _rng.Range(std::min(3, longest), longest + 1);
                 CarType largest = CarType::Slot4;
                 for (int j = 0; j < count; ++j) {
                     CarType type = DrawSize();
@@ -635,6 +637,8 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
             auto level = std::make_shared<LevelConfig>();
             level->Level = options.FirstNumber + i;
             level->UnlockedParkingSlot = p.Slots;
+            level->BackgoundType = static_cast<InGameBackgoundType>(
+                options.Background >= 0 ? options.Background % 3 : level->Level % 3);
             level->Difficulty = d >= 8 ? LevelDifficulty::Hard : d >= 5 ? LevelDifficulty::Medium : LevelDifficulty::Easy;
             level->GoldReward = d >= 8 ? 200.f : d >= 5 ? 150.f : 100.f;
             level->GoldRevive = d >= 8 ? 150.f : 100.f;

@@ -8,7 +8,7 @@
 //       a winning script without power-ups, confirmed by playing it in the game, and the difficulty
 //   generate --seed S --difficulty D [--count N] [--out DIR] [--number N] [--cars MIN[-MAX]] [--fill F]
 //            [--tunnels N] [--slots K] [--colours C] [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N]
-//            [--max-states N]
+//            [--max-states N] [--background B]
 //       new levels for the board's lot, built backwards from their solution and proven, each with its
 //       difficulty measure (docs/LEVELS.md); --cars counts the cars of the lot and of its tunnels
 // Exit 0 when all went well, 1 when a level has a problem (or has no win), 2 on a wrong command line.
@@ -52,7 +52,8 @@ const char* kUsageText =
     "       corvane-levels solve FILE [--max-seconds S] [--max-states N]\n"
     "       corvane-levels generate --seed S --difficulty D [--count N] [--out DIR] [--number N]\n"
     "                               [--cars MIN[-MAX]] [--fill F] [--tunnels N] [--slots K] [--colours C]\n"
-    "                               [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N] [--max-states N]\n";
+    "                               [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N] [--max-states N]\n"
+    "                               [--background B]\n";
 
 struct Args {
     std::vector<std::string> Positional;
@@ -423,7 +424,7 @@ int Generate(const std::vector<std::string>& words) {
     if (!args ||
         !CheckKnown(*args,
                     {"--seed", "--difficulty", "--count", "--out", "--number", "--cars", "--tunnels", "--slots",
-                     "--colours", "--sizes", "--attempts", "--fill", "--max-states"},
+                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background"},
                     error) ||
         !args->Positional.empty()) {
         std::cerr << "corvane-levels generate: " << (error.empty() ? "unexpected " + args->Positional[0] : error)
@@ -453,7 +454,9 @@ int Generate(const std::vector<std::string>& words) {
               need("--tunnels", 0, BoardModel::kMaxTunnels, options.Tunnels, false) &&
               need("--slots", 1, 7, options.Slots, false) && need("--colours", 1, 6, options.Colours, false) &&
               need("--attempts", 1, 100000, options.Attempts, false) &&
-              need("--max-states", 1, 1'000'000'000, options.ProofStates, false);
+              need("--max-states", 1, 1'000'000'000, options.ProofStates, false) &&
+              need("--background", 1, 3, options.Background, false);
+    if (args->Values.count("--background")) options.Background -= 1;  // as in the sheet: 1 to 3
     if (ok) {
         if (const auto it = args->Values.find("--cars"); it != args->Values.end()) {
             const std::size_t dash = it->second.find('-');
