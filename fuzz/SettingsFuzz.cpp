@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, const std::size_
     }();
     // Backups of damaged inputs go, so the folder stays small over millions of runs.
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-    std::ofstream(dir / "settings.json", std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                                 static_cast<std::streamsize>(size));
+    std::ofstream(dir / "settings.json", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     Engine::Settings::Reload();
     const std::string text = Engine::Settings::GetString("text");
     const int number = Engine::Settings::GetInt("number", 7);

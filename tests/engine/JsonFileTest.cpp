@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 std::string Nested(const int depth, const std::string& inside = "") {
-    return std::string(static_cast<std::size_t>(depth), '[') + inside + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') + inside +
+           std::string(static_cast<std::size_t>(depth), ']');
 }
 
 struct Fault {
@@ -38,18 +39,21 @@ TEST_P(JsonFault, IsOneShortMessageNamingTheMember) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, JsonFault,
-    ::testing::Values(
-        Fault{"NumberBeyondDouble", R"({"CarDatas": [{}, {}, {"Speed": 1e400}]})",
-              "malformed JSON: CarDatas[2].Speed: number overflow parsing '1e400'"},
-        Fault{"Truncated", R"({"Level": 3,)",
-              "malformed JSON: Level: parse error at line 1, column 13: syntax error while parsing object key - unexpected end of input; expected string literal"},
-        Fault{"Empty", "", "malformed JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"}),
+    ::testing::Values(Fault{"NumberBeyondDouble", R"({"CarDatas": [{}, {}, {"Speed": 1e400}]})",
+                            "malformed JSON: CarDatas[2].Speed: number overflow parsing '1e400'"},
+                      Fault{"Truncated", R"({"Level": 3,)",
+                            "malformed JSON: Level: parse error at line 1, column 13: syntax error while parsing "
+                            "object key - unexpected end of input; expected string literal"},
+                      Fault{"Empty", "",
+                            "malformed JSON: parse error at line 1, column 1: syntax error while parsing value - "
+                            "unexpected end of input; expected '[', '{', or a literal"}),
     [](const ::testing::TestParamInfo<Fault>& c) { return std::string(c.param.Name); });
 
 // The limit holds before anything deeper is built, so no walk over a value can run out of stack.
 TEST(JsonFile, NestingDeeperThanTheLimitIsRefusedWhereItHappens) {
-    for (const auto& [text, start] : {std::pair<std::string, std::string>{Nested(100'000), "malformed JSON: [0][0][0]"},
-                                      {R"({"Tunnel": {"Size": )" + Nested(63) + "}}", "malformed JSON: Tunnel.Size[0][0]"}}) {
+    for (const auto& [text, start] :
+         {std::pair<std::string, std::string>{Nested(100'000), "malformed JSON: [0][0][0]"},
+          {R"({"Tunnel": {"Size": )" + Nested(63) + "}}", "malformed JSON: Tunnel.Size[0][0]"}}) {
         const Engine::JsonFile parsed = Engine::ParseJson(text, "x.json");
         EXPECT_FALSE(parsed);
         EXPECT_TRUE(parsed.Error.starts_with(start)) << parsed.Error;
@@ -67,7 +71,8 @@ TEST(JsonFile, AHugeBadTokenIsQuotedByItsStartOnly) {
 TEST(JsonFile, NestingUpToTheLimitAndLargeNumbersReadAsWritten) {
     const Engine::JsonFile deep = Engine::ParseJson(Nested(64, "1"), "x.json");
     ASSERT_TRUE(deep) << deep.Error;
-    const Engine::JsonFile numbers = Engine::ParseJson(R"({"a": 1.7e308, "b": -9223372036854775808, "c": 18446744073709551615, "a": 2})", "x.json");
+    const Engine::JsonFile numbers =
+        Engine::ParseJson(R"({"a": 1.7e308, "b": -9223372036854775808, "c": 18446744073709551615, "a": 2})", "x.json");
     ASSERT_TRUE(numbers) << numbers.Error;
     EXPECT_EQ((*numbers.Value)["a"], 2) << "a repeated member: the last one counts";
     EXPECT_EQ((*numbers.Value)["c"].get<std::uint64_t>(), 18446744073709551615u);
@@ -103,7 +108,8 @@ TEST(JsonFile, RequiredNumbersNameTheirRange) {
             Engine::RequireNumber(bad, "Car.Speed", 0, 200);
             ADD_FAILURE() << bad.dump();
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "Car.Speed: expected a number from 0 to 200, got " + Engine::JsonShown(bad));
+            EXPECT_EQ(std::string(e.what()),
+                      "Car.Speed: expected a number from 0 to 200, got " + Engine::JsonShown(bad));
         }
     }
 }
