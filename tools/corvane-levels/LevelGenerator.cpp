@@ -90,6 +90,7 @@ struct Params {
     double DigDepth = 0.0;    // how strongly deeper digs are preferred (negative: shallower)
     double SameCar = 0.7;     // chance that the next passenger boards the car the last one boarded
     double BlockWeight = 0.2; // how much a car placed in other cars' way is preferred
+    bool SizesGiven = false;  // the size mix was asked for (else it may follow the lot's density)
 };
 
 Params ParamsFor(const GenerateOptions& o, Engine::Random& rng) {
@@ -103,6 +104,7 @@ Params ParamsFor(const GenerateOptions& o, Engine::Random& rng) {
     p.Colours = o.Colours > 0 ? o.Colours : std::min(6, 3 + d / 3);
     if (o.SizeMix[0] + o.SizeMix[1] + o.SizeMix[2] > 0.0) {
         p.SizeMix = o.SizeMix;
+        p.SizesGiven = true;
     } else if (p.MaxCars >= 20) {
         p.SizeMix = {10.0, 2.0, d >= 3 ? 0.4 : 0.0};
     } else if (p.MaxCars >= 14) {
@@ -165,6 +167,14 @@ public:
         for (const TunnelPlan& t : _tunnels) queued += static_cast<int>(t.Queue.size());
         // The cars asked for count those waiting in the tunnels.
         const int target = std::max(0, _rng.Range(_p.MinCars, _p.MaxCars + 1) - queued);
+        // Past about twenty cars the lot packs only with small cars lying mostly across it, in rows
+        // of three beside a column (about twenty-five at most).
+        if (target >= 21) {
+            _across = 2.0;
+            if (!_p.SizesGiven) _p.SizeMix = {12.0, 1.0, 0.0};
+        } else if (target >= 19) {
+            _across = 0.8;
+        }
         // Tunnel cars come early in the building order (late in play), so that their lanes open soon.
         const int steps = target + queued;
         std::vector<int> tunnelAt(static_cast<std::size_t>(steps), -1);
@@ -411,6 +421,8 @@ private:
         const Shape& shape = ShapeOf(type);
         std::array<double, 4> headingBias{};
         for (double& b : headingBias) b = 0.15 * _rng.Value();
+        headingBias[1] += _across;
+        headingBias[3] += _across;
         double bestScore = -1.0;
         Placed best;
         for (int h = 0; h < 4; ++h) {
@@ -460,8 +472,9 @@ private:
     }
 
     const BoardLayout& _layout;
-    const Params& _p;
+    Params _p;
     Engine::Random& _rng;
+    double _across = 0.0;  // preference for cars lying across the lot (facing left or right)
     Rect _lot;
     std::array<Shape, 3> _shapes;
     std::vector<TunnelPlan> _tunnels;

@@ -8,8 +8,8 @@
 //      leave: each new car (a car of the lot, or the next car from the back of a tunnel's queue) goes
 //      where its way out to the edge is clear of everything added before it, so only cars added after
 //      it can stand in its way, and those leave before it. Cars of the lot go where they pack the lot
-//      tightly (touching their neighbours and the border), on a 0.05 grid, facing one of the four
-//      edges. A tunnel's lane stays free until its queue is complete; no car's way out crosses a
+//      tightly (deep in their lane, touching their neighbours and the border), on a 0.05 grid, facing
+//      one of the four edges; past about twenty cars, small ones lying mostly across the lot. A tunnel's lane stays free until its queue is complete; no car's way out crosses a
 //      mouth from which a car may come while it still stands;
 //   3. the reverse of the building order is the intended win. The cars get colours and the line is
 //      written by playing that order with the level's open slots: each next passenger either boards a
