@@ -687,7 +687,8 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
             }
             Candidate c;
             c.Level = level;
-            c.Measure = MeasureDifficulty(model, options.Seed + static_cast<std::uint64_t>(i));
+            // The level's own figures: the same seed as `validate` uses.
+            c.Measure = MeasureDifficulty(model);
             c.PlayOrder = *intended;
             c.SolverTaps = proof.Taps;
             c.Distance = c.Measure.Score < lo ? lo - c.Measure.Score : c.Measure.Score > hi ? c.Measure.Score - hi : 0.0;
