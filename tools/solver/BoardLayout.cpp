@@ -191,9 +191,15 @@ std::optional<BoardLayout> BoardLayout::Load(std::string* error) {
         }
         layout.LongestBoardingWalk = longest / speed;
 
-        ReadTemplates(layout, *config);
     } catch (const std::exception& e) {
         if (error) *error = file + ": " + e.what();
+        return std::nullopt;
+    }
+    // The scene's own reader names the file in its message.
+    try {
+        ReadTemplates(layout, *config);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
         return std::nullopt;
     }
     return layout;
