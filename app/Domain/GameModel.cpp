@@ -1,6 +1,7 @@
 #include "app/Domain/GameModel.h"
 
 #include "board/GameConfig.h"
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Storage.h"
@@ -92,7 +93,7 @@ Domain::GameData& GameModel::LoadGameData(const GameConfig& config) {
 
     std::optional<Domain::GameData> record;
     bool keepOriginal = false;  // the file holds something the new record would overwrite
-    const Storage::ReadResult read = Storage::ReadFile(path);
+    const Storage::ReadResult read = Storage::ReadFile(path, Engine::SaveJsonLimits.MaxBytes);
     if (read.NotFound) {
         Log::Info("Game save not found, starting a new game!");
     } else {
@@ -113,7 +114,8 @@ Domain::GameData& GameModel::LoadGameData(const GameConfig& config) {
                 case GameSaveParse::Outcome::Record:
                     for (const std::string& problem : parsed.Problems)
                         Log::Warning(fmt::format("Game save \"{}\": {}", file, problem));
-                    keepOriginal = !parsed.Problems.empty();
+                    LogMemberMismatch(file, parsed);
+                    keepOriginal = parsed.Mismatch();
                     record = std::move(parsed.Data);
                     break;
             }
@@ -124,27 +126,52 @@ Domain::GameData& GameModel::LoadGameData(const GameConfig& config) {
         record->Gold.Value = config.GoldDefault;
         record->Point.Value = 0.f;
     }
+    _gameData = std::move(*record);
+    _loaded = true;
     if (keepOriginal) {
         if (const Storage::BackupResult backup = Storage::BackupFile(path)) {
             Log::Warning(fmt::format("The game save as it was is kept in \"{}\"", backup.Path.string()));
         } else {
-            Log::Error("The game save as it was could not be kept: " + backup.Error);
+            // Rewriting now would lose the only copy of what the player had.
+            Log::Error(fmt::format("The game save as it was could not be kept ({}); \"{}\" is left as it is and "
+                                   "this game is not saved",
+                                   backup.Error, file));
+            _saveNotice = "Your saved game could not be opened. It is left untouched, and progress in this "
+                          "session will not be saved.";
+            return _gameData;
         }
     }
-    _gameData = std::move(*record);
-    _loaded = true;
     // A missing or damaged save is replaced at once by the record now in use.
     SaveGame();
     return _gameData;
 }
 
+void GameModel::LogMemberMismatch(const std::string& file, const GameSaveParse& parsed) {
+    const auto quoted = [](const std::vector<std::string>& members) {
+        std::string text;
+        for (const std::string& m : members) text += (text.empty() ? "\"" : ", \"") + m + "\"";
+        return text;
+    };
+    if (!parsed.UnknownMembers.empty())
+        Log::Warning(fmt::format("Game save \"{}\": members the game does not write, dropped when it is rewritten: {}",
+                                 file, quoted(parsed.UnknownMembers)));
+    if (!parsed.MissingMembers.empty())
+        Log::Warning(fmt::format("Game save \"{}\": members missing, given their new-game values: {}", file,
+                                 quoted(parsed.MissingMembers)));
+    if (parsed.MoreMembers > 0)
+        Log::Warning(fmt::format("Game save \"{}\": {} more members unknown or missing", file, parsed.MoreMembers));
+}
+
 bool GameModel::SaveGame() {
-    const std::filesystem::path path = GetGameSavePath();
     if (!_loaded) {
-        // Writing the fresh record of an unloaded model would wipe the player's progress.
-        Log::Error(fmt::format("Game save \"{}\" not written: no record has been loaded", path.string()));
+        // Writing the fresh record of an unloaded model would wipe the player's progress. Not even
+        // the data directory is asked for: a tool's model that never loads keeps nothing anywhere.
+        Log::Error("Game save not written: no record has been loaded");
         return false;
     }
+    const std::filesystem::path path = GetGameSavePath();
+    // The file could be neither read nor kept aside at start-up: it stays as the player left it.
+    if (!_saveNotice.empty()) return false;
     if (const Storage::WriteResult written = Storage::WriteFileAtomically(path, WriteGameSave(_gameData)); !written) {
         Log::Error("Failed to write the game save: " + written.Error);
         return false;

@@ -6,7 +6,9 @@
 // atomically, so a crash leaves the previous save. A save that cannot be read whole (not JSON,
 // members of the wrong kind or out of SaveLimits, an unreadable file) is logged with the file and
 // the member, and copied aside beside it before it is rewritten, so the player's data is never
-// lost without a trace.
+// lost without a trace; so is a save whose members differ from those the model writes. A save
+// that can neither be read nor copied aside is left as it is: the game plays a new game that it
+// does not save, and says so (SaveNotice).
 #pragma once
 
 #include "app/Core/Observable.h"
@@ -55,6 +57,8 @@ public:
     bool SaveGameData();
     Domain::GameData& GameData() { return _gameData; }
     const Domain::GameData& GameData() const { return _gameData; }
+    // For the player, when the save is left alone and progress is not being saved; else empty.
+    const std::string& SaveNotice() const { return _saveNotice; }
 
     // ---- reading
     int CurLevel() const { return _gameData.Level; }
@@ -127,6 +131,7 @@ public:
     GoldFlightRoutine GoldFlight;
 
 private:
+    static void LogMemberMismatch(const std::string& file, const GameSaveParse& parsed);
     Domain::GameData& LoadGameData(const GameConfig& config);
     SaveClock::time_point Now() const;
     std::optional<ChallengeData> FindChallenge(int id) const;
@@ -139,6 +144,7 @@ private:
     Clock _clock;
     Domain::GameData _gameData;
     bool _loaded = false;
+    std::string _saveNotice;  // set when the save file is left alone for this run
     // Lets a coin flight that outlives the model skip its notification.
     std::shared_ptr<Engine::LifeToken> _life = std::make_shared<Engine::LifeToken>();
 };

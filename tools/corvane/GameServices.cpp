@@ -1,0 +1,81 @@
+#include "GameServices.h"
+
+#include "backend/HttpServer.h"
+#include "backend/ServiceBackend.h"
+#include "engine/GameObject.h"
+#include "engine/Storage.h"
+#include "engine/World.h"
+#include "monetization/AppFlyerManagerTessel.h"
+#include "monetization/FirebaseManager.h"
+#include "monetization/GoogleAdTessel.h"
+#include "monetization/MAXAnalytics.h"
+#include "monetization/MAXEvents.h"
+#include "monetization/MAXManager.h"
+#include "monetization/ServiceAdClient.h"
+#include "monetization/ServiceTrace.h"
+#include "platform/HttpTransport.h"
+
+#include <cstdlib>
+
+GameServices::GameServices() = default;
+GameServices::~GameServices() { Shutdown(); }
+
+bool GameServices::Start(const ServiceOptions& o, std::string& error) {
+    std::optional<std::string> url = o.Url;
+    if (!url) {
+        if (const char* env = std::getenv("CORVANE_SERVICES"); env && *env) url = env;
+    }
+    if (!url) {
+        Backend::Scenario scenario = Backend::Scenario::EverythingAnswers();
+        if (o.ScenarioFile) {
+            auto s = Backend::Scenario::Load(*o.ScenarioFile, error);
+            if (!s) return false;
+            scenario = std::move(*s);
+        }
+        _backend = std::make_unique<Backend::ServiceBackend>();
+        if (!_backend->Open(Engine::Storage::DataDirectory() / "services", std::move(scenario), error)) return false;
+        _server = std::make_unique<Backend::HttpServer>(*_backend);
+        if (!_server->Start(0, error)) return false;
+        url = _server->Url();
+    }
+    Platform::Services::SetTransport(std::make_shared<Platform::HttpTransport>(*url));
+    return true;
+}
+
+void GameServices::CreateObjects(Engine::World& world) {
+    auto* firebase = world.CreateGameObject("FirebaseManager")->AddComponent<Morrow::Firebase::FirebaseManager>();
+    firebase->FirebaseAuthentication = true;
+    firebase->FirebaseRemoteconfig = true;
+    firebase->LoginByAnonymous();
+    world.CreateGameObject("GoogleAdTessel")->AddComponent<Morrow::Admob::GoogleAdTessel>();
+    Engine::GameObject* max = world.CreateGameObject("MAXManager");
+    max->SetActive(false);
+    max->AddComponent<Morrow::MAX::MAXAnalytics>();
+    max->AddComponent<Morrow::MAX::MAXEvents>();
+    auto* manager = max->AddComponent<Morrow::MAX::MAXManager>();
+    manager->InitOnStart = false;  // start-up starts it after the app-open service
+    manager->SetClient(std::make_shared<Morrow::MAX::ServiceAdClient>());
+    max->SetActive(true);
+    world.CreateGameObject("AppFlyerManagerTessel")->AddComponent<Morrow::AppFlyer::AppFlyerManagerTessel>();
+}
+
+void GameServices::Shutdown() {
+    if (_shutDown) return;
+    _shutDown = true;
+    if (auto* firebase = Morrow::Firebase::FirebaseManager::Instance()) firebase->Shutdown(1.0);
+    Platform::Services::SetTransport(nullptr);
+    if (_server) _server->Stop();
+    _server.reset();
+    _backend.reset();
+    Morrow::ServiceTrace::SetSink(nullptr);
+}
+
+bool GameServices::AdvertShown() {
+    auto* max = Morrow::MAX::MAXManager::Instance();
+    return max && max->Client() && max->Client()->IsShowing();
+}
+
+std::string GameServices::Describe() const {
+    auto* t = Platform::Services::Transport();
+    return t ? t->Describe() : "offline";
+}
