@@ -53,6 +53,7 @@ void LevelManager::Setup(const SceneSetup& setup) {
     _tunnelParent = setup.TunnelParent;
     _inGameBackgroundContainer = setup.InGameBackgroundContainer;
     _txtTotalCustomers = setup.TxtTotalCustomers;
+    _txtTotalCustomersFromScene = setup.TxtTotalCustomers != nullptr;
 }
 
 void LevelManager::Awake() {
@@ -192,21 +193,21 @@ ColorType LevelManager::GetColorTypeFromRandomMapping(ColorType colorType) const
 }
 
 Engine::Task<> LevelManager::LoadInGameBackground(InGameBackgoundType inGameBackgoundType) {
-    if (auto it = _inGameBackgrounds.find(inGameBackgoundType); it != _inGameBackgrounds.end()) {
-        for (auto& [type, background] : _inGameBackgrounds)
-            if (Engine::GameObject* object = background.Get()) object->SetActive(false);
-        if (Engine::GameObject* object = it->second.Get()) object->SetActive(true);
-    } else if (const Engine::Template* prefab = GameAccess::Config().GetInGameBackgroundPrefab(inGameBackgoundType)) {
+    auto it = _inGameBackgrounds.find(inGameBackgoundType);
+    if (it == _inGameBackgrounds.end()) {
+        const Engine::Template* prefab = GameAccess::Config().GetInGameBackgroundPrefab(inGameBackgoundType);
+        if (!prefab) co_return;  // a name no template answers to: the board keeps what it shows
         Engine::Transform* container = _inGameBackgroundContainer ? &_inGameBackgroundContainer->GetTransform() : nullptr;
-        _inGameBackgrounds[inGameBackgoundType] = GetWorld().Instantiate(*prefab, container);
+        it = _inGameBackgrounds.emplace(inGameBackgoundType, GetWorld().Instantiate(*prefab, container)).first;
     }
-    if (!_txtTotalCustomers) {
-        const auto it = _inGameBackgrounds.find(inGameBackgoundType);
-        Engine::GameObject* background = it == _inGameBackgrounds.end() ? nullptr : it->second.Get();
-        if (const EnvController* env = background ? background->GetComponent<EnvController>() : nullptr) {
-            _txtTotalCustomers = env->TxtTotalCustomer();
-        }
-    }
+    // Only the level's own background shows, whether it is new or was seen before.
+    for (auto& [type, background] : _inGameBackgrounds)
+        if (Engine::GameObject* object = background.Get()) object->SetActive(type == inGameBackgoundType);
+    // The passenger count is the label of the background that shows (a label the scene gives stays).
+    if (!_txtTotalCustomersFromScene)
+        if (Engine::GameObject* shown = it->second.Get())
+            if (const EnvController* env = shown->GetComponent<EnvController>()) _txtTotalCustomers = env->TxtTotalCustomer();
+    UITotalCustomerRefresh();
     co_await Engine::DelayMs(100);
 }
 
@@ -219,6 +220,8 @@ void LevelManager::InitParkingSlot() {
     const int unlocked = _levelConfig ? _levelConfig->UnlockedParkingSlot : 0;
     for (std::size_t i = 0; i < _parkingSlots.size(); ++i)
         if (ParkingSlotController* slot = _parkingSlots[i].Get()) slot->Init(static_cast<int>(i) < unlocked);
+    // The VIP slot is always open: it wears its own look and never offers an advert.
+    if (ParkingSlotController* vip = _vipParkingSlot.Get()) vip->Init(true);
 }
 
 Engine::Transform* LevelManager::CarParent() {

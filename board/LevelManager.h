@@ -216,6 +216,7 @@ private:
     Engine::Ref<Engine::GameObject> _tunnelParent;
     Engine::Ref<Engine::GameObject> _inGameBackgroundContainer;
     Engine::Ref<Engine::Text> _txtTotalCustomers;
+    bool _txtTotalCustomersFromScene = false;
     bool _isPerformingHelicopterFeature = false;
     Engine::Ref<CarController> _helicopterCar;
     // Counts helicopter uses: a use that a new level abandoned stops at its next step.
