@@ -157,6 +157,7 @@ Engine::Task<> LevelManager::LoadLevelConfig(std::shared_ptr<const LevelConfig> 
     if (!levelConfig) throw std::invalid_argument("LoadLevelConfig: no level configuration");
     const std::shared_ptr<const GameConfig> config = GameAccess::ConfigPtr();
     AbandonHelicopterFeature();
+    _levelWon = false;
     RandomColorMapping();
     LoadInGameBackground(levelConfig->BackgoundType).Forget();
     if (ParkingSlotController* vip = _vipParkingSlot.Get()) vip->ShowHide(false);
@@ -240,6 +241,7 @@ void LevelManager::InitCar(const GameConfig& gameConfig) {
     Engine::Transform* parent = CarParent();
     if (!parent) return;
     _cars.clear();
+    _carLives.clear();
     for (Engine::GameObject* child : ChildrenOf(&parent->GetGameObject())) PoolManager::Instance()->Kill(child, false);
     if (!_levelConfig) return;
     for (const CarData& data : _levelConfig->CarDatas) {
@@ -253,6 +255,7 @@ void LevelManager::InitCar(const GameConfig& gameConfig) {
         car->SetColorType(GetColorTypeFromRandomMapping(data.ColorType));
         car->ChangeColor();
         _cars.emplace_back(car);
+        _carLives.push_back(car->Generation());
     }
 }
 
@@ -267,6 +270,7 @@ CarController* LevelManager::SpawnCar(CarType carType, ColorType colorType, cons
     object->GetTransform().SetRotation(rotation);
     car->Init(GetColorTypeFromRandomMapping(colorType));
     _cars.emplace_back(car);
+    _carLives.push_back(car->Generation());
     return car;
 }
 
@@ -359,11 +363,17 @@ bool LevelManager::HasSlotLock() const {
 }
 
 void LevelManager::UpdateParcentUnlock() {
-    const auto leaving = std::count_if(_cars.begin(), _cars.end(), [](const auto& c) {
-        const CarController* car = c.Get();
-        return car && car->Car_State() == CarController::CarState::MovingToExit;
-    });
-    const float fraction = _cars.empty() ? 0.f : static_cast<float>(leaving) / static_cast<float>(_cars.size());
+    // An entry has left when its car is leaving, or when the pool has since handed the car out again
+    // (a tunnel's car may be the object of one that left): that earlier life is counted once, as gone,
+    // and the progress never goes backwards.
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < _cars.size(); ++i) {
+        const CarController* car = _cars[i].Get();
+        if (!car) continue;
+        const bool laterLife = i < _carLives.size() && car->Generation() != _carLives[i];
+        if (laterLife || car->Car_State() == CarController::CarState::MovingToExit) ++left;
+    }
+    const float fraction = _cars.empty() ? 0.f : static_cast<float>(left) / static_cast<float>(_cars.size());
     CurPercentUnlock = static_cast<float>(Engine::Math::RoundToInt(fraction * 100.f));
     if (CarExitEventCallback) CarExitEventCallback(fraction);
 }
@@ -443,8 +453,11 @@ Engine::Task<> LevelManager::ServingCustomer() {
 bool LevelManager::IsNeedToCheckEndGame() const { return !_isServingCustomer && _carsMovingToParkingSlot.empty(); }
 
 void LevelManager::CheckEndGame() {
+    // A won level stays won: a car that parks later (more seats than passengers) starts no second win.
+    if (_levelWon) return;
     const CustomerLineController* line = _customerLineController.Get();
     if (!line || line->Count() == 0) {
+        _levelWon = true;
         Engine::Log::Info("Win");
         if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLevelEnd(true);
         if (IScreenPlay* screen = ScreenPlay()) screen->ShowEndGamePopup(true);

@@ -210,6 +210,8 @@ private:
     Engine::Ref<CustomerLineController> _customerLineController;
     std::shared_ptr<const LevelConfig> _levelConfig;
     std::vector<Engine::Ref<CarController>> _cars;
+    std::vector<int> _carLives;  // each entry's car life (its pool generation) when it was listed
+    bool _levelWon = false;
     std::vector<Engine::Ref<TunnelController>> _tunnelControllers;
     Engine::Ref<Engine::GameObject> _exitPoint;
     Engine::Ref<Engine::GameObject> _carParent;

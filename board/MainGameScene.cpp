@@ -85,7 +85,7 @@ struct Layout {
     BoardFraming::Bands Framing;
     float FieldOfView = 45.f, PixelWidth = 540.f, PixelHeight = 960.f;
     Engine::Vector2 LotCenter{0.f}, LotSize{10.f};
-    float CarSpeed = 25.f, SensorInset = 0.1f, ShakeDuration = 0.2f, ShakeIntensity = 5.f;
+    float CarSpeed = 25.f, RollBackSpeed = 0.f, SensorInset = 0.1f, ShakeDuration = 0.2f, ShakeIntensity = 5.f;
     int ShakeVibrato = 3;
     std::map<std::string, std::shared_ptr<const Engine::Material>> Materials;
     std::vector<BoundLayout> Bounds;
@@ -193,6 +193,7 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
 
     const json& car = Reader::At(root, "", "Car");
     l->CarSpeed = Reader::Number(Reader::At(car, "Car", "Speed"), "Car.Speed");
+    l->RollBackSpeed = Reader::Number(Reader::At(car, "Car", "RollBackSpeed"), "Car.RollBackSpeed");
     l->SensorInset = Reader::Number(Reader::At(car, "Car", "SensorInset"), "Car.SensorInset");
     l->ShakeDuration = Reader::Number(Reader::At(car, "Car", "ShakeEffectDuration"), "Car.ShakeEffectDuration");
     l->ShakeIntensity = Reader::Number(Reader::At(car, "Car", "ShakeIntensity"), "Car.ShakeIntensity");
@@ -364,6 +365,7 @@ void BuildCar(GameObject& root, CarType carType, const Layout& layout, const Eng
     CarController::TemplateSetup setup;
     setup.CarType = carType;
     setup.Speed = layout.CarSpeed;
+    setup.RollBackSpeed = layout.RollBackSpeed;
     setup.Rigidbody = body;
     setup.BoxCollider = solid;
     setup.FxImpactPfb = impact;

@@ -1,5 +1,7 @@
 #include "vehicles/CarController.h"
 
+#include "engine/Log.h"
+
 #include "board/BoardEvents.h"
 #include "board/GameAccess.h"
 #include "board/GameConfig.h"
@@ -57,6 +59,7 @@ void CarController::Setup(const TemplateSetup& setup) {
     _rigidbody = setup.Rigidbody;
     _boxCollider = setup.BoxCollider;
     _speed = setup.Speed;
+    _rollBackSpeed = setup.RollBackSpeed;
 }
 
 void CarController::Awake() {
@@ -182,7 +185,24 @@ Engine::Task<> CarController::MoveForward() {
     const Engine::CancellationToken token =
         _moveForwardCancellation ? _moveForwardCancellation->Token() : Engine::CancellationToken{};
     bool bumped = false;
+    // A car that already stands in an edge volume of the lot when it starts (a level that places it
+    // across the edge) is met by no new contact: it takes its route from that edge at once.
+    if (Engine::BoxCollider* solid = _boxCollider.Get()) {
+        const Engine::Vector3 centre = t.Position() + t.Rotation() * solid->Center;
+        for (Engine::BoxCollider* edge : GetWorld().Physics().OverlapBox(centre, solid->Size * 0.5f, t.Rotation(),
+                                                                         _levelPropMask, Engine::QueryTriggers::Collide)) {
+            if (_carState != CarState::Waiting || token.IsCancellationRequested()) break;
+            if (edge->GetGameObject().CompareTag("LevelBound")) HandleContactWhileDriving(*edge);
+        }
+        if (token.IsCancellationRequested()) bumped = true;  // that edge had no free slot for it
+    }
     while (_carState == CarState::Waiting && !token.IsCancellationRequested()) {
+        if (Engine::Math::Distance(t.Position(), startPosition) > MaxForwardDistance) {
+            // Nothing in the way and no edge met: never drive off for ever, go back instead.
+            Engine::Log::Warning("Car " + GetGameObject().Name() + " met no edge of the lot; it rolls back");
+            bumped = true;
+            break;
+        }
         const Engine::Vector3 next = t.Position() + t.Forward() * (_speed * Engine::Time::FixedDeltaTime());
         if (Engine::Rigidbody* body = _rigidbody.Get()) {
             body->MovePosition(next);
@@ -210,8 +230,9 @@ Engine::Task<> CarController::MovingBackToOriginalPosition(Engine::Vector3 origi
     const int generation = _generation;
     Engine::Transform& t = GetTransform();
     while (Engine::Math::Distance(t.Position(), originalPosition) > kArrivalDistance) {
+        const float speed = _rollBackSpeed > 0.f ? _rollBackSpeed : _speed;
         const Engine::Vector3 next =
-            Engine::Math::MoveTowards(t.Position(), originalPosition, _speed * Engine::Time::FixedDeltaTime());
+            Engine::Math::MoveTowards(t.Position(), originalPosition, speed * Engine::Time::FixedDeltaTime());
         if (Engine::Rigidbody* body = _rigidbody.Get()) {
             body->MovePosition(next);
         } else {
@@ -285,8 +306,10 @@ void CarController::ExecuteShake(Direction direction, float intensity, float dur
     _shakeRestRotation = t.LocalRotation();
     const Engine::Ref<CarController> self(this);
     _shakeTween = Engine::Tweens::ShakeRotation(t, duration, strength, vibrato, 90.f, true).OnComplete([self] {
+        // The solid box comes back as the car's state has it: on only while the car waits in the lot.
         if (CarController* car = self.Get())
-            if (Engine::BoxCollider* collider = car->_boxCollider.Get()) collider->SetEnabled(true);
+            if (Engine::BoxCollider* collider = car->_boxCollider.Get())
+                collider->SetEnabled(car->_carState == CarState::Waiting);
     });
 }
 

@@ -68,8 +68,12 @@ public:
         Engine::Rigidbody* Rigidbody = nullptr;
         Engine::BoxCollider* BoxCollider = nullptr;
         float Speed = 150.f;
+        // The roll back after a bump is slower than the drive, so the player sees the car back off.
+        float RollBackSpeed = 0.f;  // 0: the driving speed
     };
     void Setup(const TemplateSetup& setup);
+    // How far a forward drive may go without meeting anything before the car gives up and rolls back.
+    static constexpr float MaxForwardDistance = 120.f;
 
     // ---- lifecycle
     void Awake() override;
@@ -167,6 +171,7 @@ private:
     Engine::Vector3 _carSize{0.f};
     bool _fxShowing = false;
     float _speed = 150.f;
+    float _rollBackSpeed = 0.f;
     bool _isMoving = false;
     std::deque<Engine::Vector3> _movingPath;
     std::optional<Engine::CancellationSource> _moveForwardCancellation{std::in_place};

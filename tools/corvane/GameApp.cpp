@@ -6,6 +6,7 @@
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/UiTemplates.h"
+#include "board/BoardProbe.h"
 #include "board/BoardQuery.h"
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 #include <vector>
 
@@ -160,12 +162,15 @@ private:
 
 const char* GameUsage() {
     return "usage: corvane [--data-dir DIR] [--level N] [--seed S] [--size WxH]\n"
-           "               [--screenshot FILE --frames N] [--frame-stats N] [--exit-when-interactive]\n"
+           "               [--screenshot FILE [--frames N] [--probe FILE]] [--frame-stats N] [--exit-when-interactive]\n"
            "               [--play \"ACTIONS\"]\n"
            "  --data-dir DIR          where the save and settings live (default: the user's data folder)\n"
            "  --level N               start at level N\n"
            "  --seed S                seed of the game's random source\n"
+           "  --size WxH              the window's size in pixels (default 540x960; each side at least 64)\n"
            "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
+           "  --frames N              with --screenshot: how many frames to render before the picture\n"
+           "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
            "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen\n";
@@ -207,6 +212,10 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             o.Screenshot = *v;
         } else if (flag == "--exit-when-interactive") {
             o.ExitWhenInteractive = true;
+        } else if (flag == "--probe") {
+            auto v = value("--probe");
+            if (!v) return std::nullopt;
+            o.Probe = *v;
         } else if (flag == "--play") {
             auto v = value("--play");
             if (!v) return std::nullopt;
@@ -227,6 +236,14 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             error = "unknown flag '" + flag + "'";
             return std::nullopt;
         }
+    }
+    if (!o.Screenshot && o.Frames != 0) {
+        error = "--frames counts the frames before a screenshot: it needs --screenshot FILE";
+        return std::nullopt;
+    }
+    if (!o.Screenshot && o.Probe) {
+        error = "--probe describes a screenshot: it needs --screenshot FILE";
+        return std::nullopt;
     }
     if (o.Screenshot && o.Frames == 0) o.Frames = 120;
     return o;
@@ -373,6 +390,14 @@ int RunGame(const GameOptions& o) {
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
                     std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
                     exitCode = 1;
+                }
+                if (Engine::Camera* camera = Engine::Camera::Main(); o.Probe && camera) {
+                    std::ofstream probe(*o.Probe);
+                    probe << BoardProbe::Describe(world, *camera).dump(1) << "\n";
+                    if (!probe) {
+                        std::fprintf(stderr, "corvane: cannot write %s\n", o.Probe->string().c_str());
+                        exitCode = 1;
+                    }
                 }
                 break;
             }
