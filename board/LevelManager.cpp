@@ -663,8 +663,10 @@ Engine::Task<> LevelManager::PerformShuffleFeature() {
         const std::optional<std::vector<ColorType>> result = GenerateDerangement(colours);
         if (!result) continue;
         for (std::size_t i = 0; i < group.size(); ++i) {
+            const Engine::Vector4 before = group[i]->BodyColor();
             group[i]->SetColorType((*result)[i]);
             group[i]->ChangeColor();
+            group[i]->ShowColorChange(before);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "board/LevelManager.h"
 #include "board/ParkingSlotController.h"
 #include "board/TunnelController.h"
+#include "board/TutorialHand.h"
 #include "engine/GameObject.h"
 #include "engine/Layers.h"
 #include "engine/Material.h"
@@ -457,12 +458,13 @@ void BuildTunnel(GameObject& root, const Layout& layout) {
     const auto dark = layout.MaterialOf("TunnelMouth");
     Mesh(*Child(*body, "Opening"), "Box", {0.f, size.y * 0.4f, size.z * 0.5f + 0.01f},
          {size.x * 0.72f, size.y * 0.7f, 0.02f}, dark);
-    Mesh(*Child(*body, "OpeningLip"), "Box", {0.f, size.y + 0.01f, size.z * 0.38f}, {size.x * 0.72f, 0.02f, size.z * 0.22f},
+    Mesh(*Child(*body, "OpeningLip"), "Box", {0.f, size.y + 0.01f, size.z * 0.4f}, {size.x * 0.72f, 0.02f, size.z * 0.18f},
          dark);
-    Mesh(*Child(*body, "OpeningArrow"), "Arrow", {0.f, size.y + 0.02f, -size.z * 0.08f},
-         {size.x * 0.5f, 0.03f, size.z * 0.42f}, layout.MaterialOf("Arrow"));
+    Mesh(*Child(*body, "OpeningArrow"), "Arrow", {0.f, size.y + 0.02f, size.z * 0.1f},
+         {size.x * 0.46f, 0.03f, size.z * 0.34f}, layout.MaterialOf("Arrow"));
     GameObject* mouth = Child(root, "SpawnStartPoint", {0.f, 0.f, size.z * 0.5f + tunnel.MouthGap});
-    GameObject* label = Child(root, "TunnelCarCount", {0.f, tunnel.CountLabelHeight, 0.f});
+    // The count stands over the back of the roof, clear of the arrow.
+    GameObject* label = Child(root, "TunnelCarCount", {0.f, tunnel.CountLabelHeight, -size.z * 0.3f});
     Engine::Text* text = WorldCountLabel(*label, "TunnelCarCount", {96.f, 76.f}, 56.f);
 
     TunnelController::TemplateSetup setup;
@@ -688,6 +690,7 @@ void BuildScene(Engine::World& world, const Layout& layout) {
         for (const float sz : {-0.5f, 0.5f})
             shown.push_back(Vector3{layout.LotCenter.x + sx * (layout.LotSize.x + 0.6f), 0.f,
                                     layout.LotCenter.y + sz * (layout.LotSize.y + 0.6f)});
+    world.CreateGameObject("TutorialHand")->AddComponent<TutorialHand>();
     cameraObject->AddComponent<BoardFraming>()->Setup(camera, std::move(shown), layout.Framing, layout.Tunnel.Size);
     setup.TouchHandler = touch;
     setup.CustomerLine = line;

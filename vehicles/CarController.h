@@ -74,6 +74,9 @@ public:
     void Setup(const TemplateSetup& setup);
     // How far a forward drive may go without meeting anything before the car gives up and rolls back.
     static constexpr float MaxForwardDistance = 120.f;
+    // The start of a drive: an edge of the lot the car already stands in and drives out through
+    // gives it its route (a contact that began before the drive is not reported again).
+    void TakeRouteFromEdgeAlreadyTouched();
 
     // ---- lifecycle
     void Awake() override;
@@ -85,6 +88,13 @@ public:
     // slot, waiting in the lot.
     void Init(ColorType colorType);
     void ChangeColor();
+    // The colour the body shows now.
+    Engine::Vector4 BodyColor() const;
+    // After a change of colour (Shuffle): the body blends from `previous` to its new colour while the
+    // car gives a little hop, so the player sees which cars changed. Only the look; the colour has
+    // already changed for the game.
+    void ShowColorChange(const Engine::Vector4& previous);
+    static constexpr float ColorChangeSeconds = 0.45f;
     void SetState(CarState carState);
     void SetMoving(bool isMoving);
     void OnTouched();

@@ -6,7 +6,7 @@
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/UiTemplates.h"
-#include "board/BoardProbe.h"
+#include "board/BoardView.h"
 #include "board/BoardQuery.h"
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
@@ -393,7 +393,7 @@ int RunGame(const GameOptions& o) {
                 }
                 if (Engine::Camera* camera = Engine::Camera::Main(); o.Probe && camera) {
                     std::ofstream probe(*o.Probe);
-                    probe << BoardProbe::Describe(world, *camera).dump(1) << "\n";
+                    probe << BoardView::Describe(world, *camera).dump(1) << "\n";
                     if (!probe) {
                         std::fprintf(stderr, "corvane: cannot write %s\n", o.Probe->string().c_str());
                         exitCode = 1;

@@ -20,8 +20,8 @@ class World;
 class Camera;
 }  // namespace Engine
 
-namespace BoardProbe {
+namespace BoardView {
 
 nlohmann::json Describe(Engine::World& world, const Engine::Camera& camera);
 
-}  // namespace BoardProbe
+}  // namespace BoardView

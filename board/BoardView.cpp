@@ -1,4 +1,4 @@
-#include "board/BoardProbe.h"
+#include "board/BoardView.h"
 
 #include "board/LevelManager.h"
 #include "board/ParkingSlotController.h"
@@ -74,7 +74,7 @@ json UiRect(const Engine::Graphic* graphic) {
 
 }  // namespace
 
-namespace BoardProbe {
+namespace BoardView {
 
 json Describe(Engine::World& world, const Engine::Camera& camera) {
     json out;
@@ -139,4 +139,4 @@ json Describe(Engine::World& world, const Engine::Camera& camera) {
     return out;
 }
 
-}  // namespace BoardProbe
+}  // namespace BoardView
