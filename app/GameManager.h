@@ -15,6 +15,8 @@ public:
     GameManager() { IsPersistence = true; }
 
     void Awake() override;
+    // After loading: the loading screen goes, "MainGame" is shown and passes on to "Play" of the saved level.
+    void GoToMain();
 
     // The configuration; loaded again if the reference has gone. Never null once awake: a missing
     // or malformed asset falls back to a fresh default configuration (and the error is logged).

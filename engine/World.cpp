@@ -1,5 +1,7 @@
 #include "engine/World.h"
 
+#include "engine/Async/MainThreadQueue.h"
+
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Tween.h"
@@ -387,7 +389,8 @@ void World::Step(float unscaledDelta) {
         _physics->Step(_clock.FixedDeltaTime);
     }
     _clock.EndFixedSteps();
-    RunStarts();                                       // 3. update
+    MainThreadQueue::Shared().Drain();                 // 3. update: results handed over by worker threads first
+    RunStarts();
     RunTickList(kUpdate);
     _tasks.RunUpdate(_clock.GameTime, _clock.UnscaledTime);  // 4. routines
     _tweens->Update(_clock.DeltaTime, _clock.UnscaledDeltaTime);  // 5. tweens

@@ -1,9 +1,19 @@
 #include "monetization/FirebaseManager.h"
 
+#include "engine/Async/MainThreadQueue.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
+#include "engine/Settings.h"
+#include "engine/Storage.h"
+#include "engine/World.h"
+#include "monetization/CrashReporter.h"
+#include "monetization/ServiceTrace.h"
+#include "platform/HttpTransport.h"
 
-#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
 
 namespace Morrow::Firebase {
 namespace {
@@ -28,7 +38,330 @@ const char* PowerupName(int type) {
     }
     return "unknown";
 }
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+double Unscaled() {
+    Engine::World* w = Engine::World::CurrentOrNull();
+    return w ? w->Clock().UnscaledTime : 0.0;
+}
+template <class T, class F>
+void ForEachObserver(F&& f) {
+    Engine::World* w = Engine::World::CurrentOrNull();
+    if (!w) return;
+    for (T* o : w->FindObjectsOfType<T>()) f(*o);
+}
+template <class... A>
+void Raise(const std::vector<std::function<void(A...)>>& list, A... args) {
+    const auto copy = list;  // a callback may add or remove callbacks
+    for (const auto& f : copy)
+        if (f) f(args...);
+}
 }  // namespace
+
+// ------------------------------------------------------------------ life cycle
+
+void FirebaseManager::Awake() {
+    Singleton<FirebaseManager>::Awake();
+    if (Instance() != this) return;
+    _remoteConfig.LoadDefaults();
+}
+
+void FirebaseManager::Update() {
+    if (_queue) _queue->Pump(Unscaled());
+}
+
+void FirebaseManager::OnDestroy() {
+    *_alive = false;
+    Singleton<FirebaseManager>::OnDestroy();
+}
+
+void FirebaseManager::Shutdown(double seconds) {
+    if (_queue) _queue->Flush(seconds);
+}
+
+void FirebaseManager::Init() {
+    if (_status == DependencyStatus::Available) return;
+    if (_checking) return;  // one check at a time: a second Init while one is pending starts nothing
+    _checking = true;
+    _isInitInProcess = true;
+    ServiceTrace::Service("firebase", "checking");
+    DebugLog("Init: checking dependencies");
+    // The check runs off the call, as the client's own would: its outcome arrives next frame.
+    Engine::MainThreadQueue::Shared().Post([alive = std::weak_ptr<bool>(_alive), self = Engine::Ref<FirebaseManager>(this)] {
+        if (alive.expired() || !self) return;
+        FirebaseManager* m = self.Get();
+        DependencyStatus status = DependencyStatus::Available;
+        if (!m->_queue) {
+            auto queue = AnalyticsQueue::Create({.Cap = 10000, .BatchSize = 50, .SendInterval = 10.0,
+                                                 .RequestTimeoutMs = m->RequestTimeoutMs});
+            std::string error;
+            if (queue->Open(Engine::Storage::DataDirectory() / AnalyticsQueue::FileName, error)) {
+                queue->OnQueued = [](std::int64_t seq, const std::string& name) {
+                    ServiceTrace::Emit("analytics", {{"phase", "queued"}, {"seq", seq}, {"name", name}});
+                };
+                queue->OnAcknowledged = [](const std::vector<std::int64_t>& seqs) {
+                    ServiceTrace::Emit("analytics", {{"phase", "acknowledged"}, {"seqs", seqs}});
+                };
+                m->_queue = std::move(queue);
+            } else {
+                Engine::Log::Error("Firebase | analytics cannot start: " + error);
+                status = DependencyStatus::UnavailableOther;
+            }
+        }
+        m->CompleteCheck(status);
+    });
+}
+
+void FirebaseManager::CompleteCheck(DependencyStatus status) {
+    // The pending flag goes first, so start-up goes on whatever the outcome.
+    _isInitInProcess = false;
+    _checking = false;
+    _status = status;
+    ServiceTrace::Service("firebase", status == DependencyStatus::Available ? "available" : "unavailable");
+    if (status == DependencyStatus::Available) {
+        SetUpServices().Forget();
+    } else {
+        RaiseInitFail();
+    }
+}
+
+Engine::Task<> FirebaseManager::SetUpServices() {
+    // 1. analytics: collection on; the queue sends what earlier sessions left at once.
+    if (_queue) _queue->SendSoon();
+    // 2. crash reporting.
+    CrashReporter& crashes = CrashReporter::Shared();
+    crashes.Configure(Engine::Storage::DataDirectory() / "crash-reports", _queue ? _queue->InstallId() : "unknown");
+    crashes.SetUserId(DeviceUniqueIdentifier());
+    crashes.InstallTerminateHandler();
+    if (Engine::World* w = Engine::World::CurrentOrNull()) {
+        w->Tasks().SetUnobservedErrorHandler([](std::exception_ptr e) {
+            std::string message = "unknown error";
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                message = ex.what();
+            } catch (...) {
+            }
+            Engine::Log::Error("A routine ended with an error: " + message);
+            CrashReporter::Shared().RecordException(message, false);
+        });
+    }
+    crashes.SendPending();
+    ServiceTrace::Service("crash_reports", "ready");
+    // 3. sign-in.
+    _authReady = FirebaseAuthentication;
+    // 4. remote configuration: fetched, stored and activated before success is told.
+    if (FirebaseRemoteconfig) {
+        _isFetchRemoteConfigFinish = false;
+        _fetchDone = false;
+        FetchRemoteValues();
+        const Engine::Ref<FirebaseManager> self(this);
+        auto fetched = [self] { return !self || self->_fetchDone; };
+        co_await Engine::WaitUntil(fetched);
+    }
+    // 5. done.
+    RaiseInitSuccess();
+}
+
+void FirebaseManager::FetchRemoteValues() {
+    ServiceTrace::Service("remote_config", "fetching");
+    _remoteConfig.LoadCache(Engine::Storage::DataDirectory() / RemoteConfig::CacheFileName);
+    _remoteConfig.Fetch(WallSeconds(), RequestTimeoutMs,
+                        [alive = std::weak_ptr<bool>(_alive), self = Engine::Ref<FirebaseManager>(this)](RemoteConfig::Outcome o) {
+                            if (alive.expired() || !self) return;
+                            FirebaseManager* m = self.Get();
+                            switch (o) {
+                                case RemoteConfig::Outcome::Success: m->RaiseFetchSuccess(); break;
+                                case RemoteConfig::Outcome::Throttled: m->RaiseFetchFail(RemoteConfigFetchFailReason::Throttled); break;
+                                case RemoteConfig::Outcome::Pending: m->RaiseFetchFail(RemoteConfigFetchFailReason::Pending); break;
+                                case RemoteConfig::Outcome::Error: m->RaiseFetchFail(RemoteConfigFetchFailReason::Error); break;
+                            }
+                            m->_isFetchRemoteConfigFinish = true;
+                            m->_fetchDone = true;
+                        });
+}
+
+void FirebaseManager::OnInitSuccess() {
+    // At the end of this frame the queued actions have run with the success callbacks.
+    Engine::MainThreadQueue::Shared().Post([alive = std::weak_ptr<bool>(_alive), self = Engine::Ref<FirebaseManager>(this)] {
+        if (!alive.expired() && self) self->_queuedActions.clear();
+    });
+}
+
+void FirebaseManager::RaiseInitSuccess() {
+    ServiceTrace::Service("firebase", "ready");
+    DebugLog("Init success");
+    const auto queued = _queuedActions;
+    for (const auto& [key, action] : queued)
+        if (action) action();
+    Raise(OnInitSuccessCallbacks);
+    ForEachObserver<Observe::IFirebaseInitalEvent>([](Observe::IFirebaseInitalEvent& o) { o.OnInitSuccess(); });
+}
+
+void FirebaseManager::RaiseInitFail() {
+    DebugLogError("Init failed: dependency status " + std::to_string(static_cast<int>(_status)));
+    Raise(OnInitFailCallbacks);
+    ForEachObserver<Observe::IFirebaseInitalEvent>([](Observe::IFirebaseInitalEvent& o) { o.OnInitFail(); });
+}
+
+void FirebaseManager::RaiseFetchSuccess() {
+    ServiceTrace::Service("remote_config", "activated");
+    Raise(OnFetchValuesSuccessCallbacks);
+    ForEachObserver<Observe::IFirebaseRemoteConfigEvent>([](Observe::IFirebaseRemoteConfigEvent& o) { o.OnFetchValuesSuccess(); });
+}
+
+void FirebaseManager::RaiseFetchFail(RemoteConfigFetchFailReason reason) {
+    static const char* names[] = {"error", "throttled", "pending"};
+    ServiceTrace::Service("remote_config", names[static_cast<int>(reason)]);
+    Raise(OnFetchValuesFailCallbacks, reason);
+    ForEachObserver<Observe::IFirebaseRemoteConfigEvent>(
+        [reason](Observe::IFirebaseRemoteConfigEvent& o) { o.OnFetchValuesFail(reason); });
+}
+
+void FirebaseManager::RaiseLoginSuccess() {
+    ServiceTrace::Service("sign_in", "signed_in");
+    Raise(OnLoginSuccessCallbacks);
+    ForEachObserver<Observe::IFirebaseAuthEvent>([](Observe::IFirebaseAuthEvent& o) { o.OnLoginSuccess(); });
+}
+
+void FirebaseManager::RaiseLoginFail(FirebaseLoginFailReason reason) {
+    ServiceTrace::Service("sign_in", "failed");
+    Raise(OnLoginFailCallbacks, reason);
+    ForEachObserver<Observe::IFirebaseAuthEvent>([reason](Observe::IFirebaseAuthEvent& o) { o.OnLoginFail(reason); });
+}
+
+void FirebaseManager::CheckInitAndExecute(const std::string& key, std::function<void()> action) {
+    if (IsInitSuccess()) {
+        if (action) action();
+        return;
+    }
+    bool queued = false;
+    for (const auto& [k, a] : _queuedActions) queued = queued || k == key;
+    if (!queued) _queuedActions.emplace_back(key, std::move(action));
+    Init();
+}
+
+// ------------------------------------------------------------------ sign-in
+
+void FirebaseManager::SignIn(const std::string& path, const std::string& token) {
+    if (!_authReady || !_queue) {
+        RaiseLoginFail(FirebaseLoginFailReason::Faulted);
+        return;
+    }
+    Platform::HttpRequest request;
+    request.Method = "POST";
+    request.Path = path;
+    request.TimeoutMs = RequestTimeoutMs;
+    nlohmann::json body{{"install_id", _queue->InstallId()}};
+    if (!token.empty()) body["token"] = token;
+    request.Body = body.dump();
+    Platform::Services::Send(std::move(request), [alive = std::weak_ptr<bool>(_alive),
+                                                  self = Engine::Ref<FirebaseManager>(this)](const Platform::HttpResult& r) {
+        if (alive.expired() || !self) return;
+        const auto j = nlohmann::json::parse(r.Body, nullptr, false);
+        const bool ok = r.Status == 200 && j.is_object() && j.contains("user_id") && j["user_id"].is_string() &&
+                        !j["user_id"].get<std::string>().empty() && j["user_id"].get<std::string>().size() <= 128;
+        if (!ok) {
+            self->RaiseLoginFail(FirebaseLoginFailReason::Faulted);
+            return;
+        }
+        self->_user = j["user_id"].get<std::string>();
+        self->RaiseLoginSuccess();
+    });
+}
+
+void FirebaseManager::LoginByAnonymous() {
+    CheckInitAndExecute("LoginByAnonymous", [self = Engine::Ref<FirebaseManager>(this)] {
+        if (self) self->SignIn("/v1/auth/anonymous", "");
+    });
+}
+
+void FirebaseManager::LoginByFacebook(const std::string& accessToken) {
+    if (accessToken.empty()) {
+        RaiseLoginFail(FirebaseLoginFailReason::AccessTokenNULL);
+        return;
+    }
+    CheckInitAndExecute("LoginByFacebook", [self = Engine::Ref<FirebaseManager>(this), accessToken] {
+        if (self) self->SignIn("/v1/auth/token", accessToken);
+    });
+}
+
+void FirebaseManager::Logout() { _user.clear(); }
+
+// ------------------------------------------------------------------ crash reports
+
+void FirebaseManager::SetUserIdCrashlytic(const std::string& id) { CrashReporter::Shared().SetUserId(id); }
+void FirebaseManager::WriteCustomLog(const std::string& log) { CrashReporter::Shared().WriteCustomLog(log); }
+void FirebaseManager::SetCustomKey(const std::string& key, const std::string& value) {
+    CrashReporter::Shared().SetCustomKey(key, value);
+}
+
+#ifndef NDEBUG
+void FirebaseManager::ThrowUncaughtException() {
+    throw std::logic_error("Uncaught exception created from UI.");
+}
+
+void FirebaseManager::LogCaughtException() {
+    try {
+        throw std::logic_error("This exception should be caught");
+    } catch (const std::exception& e) {
+        CrashReporter::Shared().RecordException(e.what(), false);
+    }
+}
+#endif
+
+// ------------------------------------------------------------------ remote configuration
+
+RemoteConfigValue FirebaseManager::GetRemoteConfigValue(const std::string& key) const { return _remoteConfig.Get(key); }
+
+void FirebaseManager::SetRemoteConfigValue(const std::string& key, const std::string& value) {
+    _remoteConfig.SetDefault(key, value);
+    Engine::MainThreadQueue::Shared().Post([alive = std::weak_ptr<bool>(_alive), self = Engine::Ref<FirebaseManager>(this), key] {
+        if (alive.expired() || !self) return;
+        const auto callbacks = self->OnSetValueSuccessCallbacks;
+        for (const auto& f : callbacks)
+            if (f) f(key);
+        ForEachObserver<Observe::IFirebaseRemoteConfigEvent>(
+            [&key](Observe::IFirebaseRemoteConfigEvent& o) { o.OnSetValueSuccess(key); });
+    });
+}
+
+// ------------------------------------------------------------------ ids and debug lines
+
+void FirebaseManager::DebugLog(const std::string& log) const {
+    if (isDebug) Engine::Log::Info("<Color=#FFA600>Firebase | " + log + "</Color>");
+}
+
+void FirebaseManager::DebugLogError(const std::string& log) const {
+    if (isDebug) Engine::Log::Error("Firebase | " + log);
+}
+
+std::string FirebaseManager::DeviceUniqueIdentifier() {
+    if (Engine::Settings::HasKey("DeviceID")) return Engine::Settings::GetString("DeviceID");
+    // The machine's id, hashed so the raw value never leaves the device; a fresh id without one.
+    std::ifstream in("/etc/machine-id");
+    std::string machine;
+    if (in && std::getline(in, machine) && !machine.empty()) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : "corvane:" + machine) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+        return out;
+    }
+    return NewGuid();
+}
+
+std::string FirebaseManager::UserID() {
+    if (!Engine::Settings::HasKey("IdGuid")) Engine::Settings::SetString("IdGuid", NewGuid());
+    if (!Engine::Settings::HasKey("DeviceID")) Engine::Settings::SetString("DeviceID", DeviceUniqueIdentifier());
+    return Engine::Settings::GetString("IdGuid") + "_" + Engine::Settings::GetString("DeviceID");
+}
+
+// ------------------------------------------------------------------ analytics
 
 void FirebaseManager::SetClient(std::shared_ptr<Platform::IAnalyticsClient> client) { State().Client = std::move(client); }
 void FirebaseManager::SetObserver(std::function<void(const std::string&, const Platform::AnalyticsParams&)> observer) {
@@ -39,8 +372,35 @@ void FirebaseManager::SetDebugLog(bool enabled) { State().DebugLog = enabled; }
 void FirebaseManager::LogEvent(const std::string& name, const Platform::AnalyticsParams& params) {
     auto& s = State();
     if (s.Observer) s.Observer(name, params);
-    // Dropped silently while the service is not available, as the service itself would.
-    if (s.Client && s.Client->IsAvailable()) s.Client->LogEvent(name, params);
+    if (s.Client) {
+        s.Client->LogEvent(name, params);
+        return;
+    }
+    // Queued durably whatever the state of the service: it is sent once the backend answers.
+    if (FirebaseManager* m = Instance(); m && m->_queue) m->_queue->Enqueue(name, params);
+}
+
+void FirebaseManager::LogEvent(const std::string& name, const std::string& parameterName, const std::string& value) {
+    LogEvent(name, Platform::AnalyticsParams{{parameterName, value}});
+}
+
+void FirebaseManager::LogEvent(const std::string& name, const std::string& parameterName, double value) {
+    LogEvent(name, Platform::AnalyticsParams{{parameterName, value}});
+}
+
+void FirebaseManager::SetUserProperty(const std::string& name, const std::string& value) {
+    // User properties travel as an event of their own, so they reach the backend in order.
+    LogEvent("user_property", Platform::AnalyticsParams{{"name", name}, {"value", value}});
+}
+
+void FirebaseManager::Reset() {
+    if (!_queue) return;
+    _queue.reset();
+    std::error_code ec;
+    const auto file = Engine::Storage::DataDirectory() / AnalyticsQueue::FileName;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ec);
+    _status = DependencyStatus::UnavailableDisabled;
+    Init();
 }
 
 void FirebaseManager::EventStartLevel(const std::string& level, const std::string& gameId) {

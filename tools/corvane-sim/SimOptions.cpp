@@ -77,6 +77,13 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         action.Index = *index;
         return {};
     }
+    if (word(0) == "ui") {
+        if (n < 2) return "expected 'ui NAME' (a button's object name or label)";
+        action.Type = SimAction::Kind::Ui;
+        action.Name = word(1);
+        for (std::size_t i = 2; i < n; ++i) action.Name += " " + word(i);
+        return {};
+    }
     if (word(0) == "wait") {
         if (n != 2) return "expected 'wait T'";
         const auto t = ReadNumber(word(1));
@@ -86,7 +93,7 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         return {};
     }
     return "unknown action '" + word(0) +
-           "' (tap car I, tap slot K, press X Y, continue, retry, wait T, sort, shuffle, helicopter, choose car I)";
+           "' (tap car I, tap slot K, press X Y, continue, retry, wait T, sort, shuffle, helicopter, choose car I, ui NAME)";
 }
 
 }  // namespace

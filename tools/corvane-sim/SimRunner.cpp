@@ -138,17 +138,10 @@ int SimRunner::Run() {
     // ---- the level, before anything is built, so bad input never starts a board
     std::shared_ptr<const LevelConfig> fileLevel;
     if (o.LevelFile) {
-        std::ifstream in(*o.LevelFile);
-        if (!in) {
-            std::cerr << "corvane-sim: " << *o.LevelFile << ": cannot be read\n";
-            return BadInput;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        try {
-            fileLevel = LevelConfig::FromJson(nlohmann::json::parse(text.str()), *o.LevelFile);
-        } catch (const std::exception& e) {
-            std::cerr << "corvane-sim: " << *o.LevelFile << ": " << e.what() << "\n";
+        std::vector<std::string> problems;
+        fileLevel = LevelConfig::ReadFile(*o.LevelFile, problems);
+        if (!fileLevel) {
+            for (const std::string& p : problems) std::cerr << "corvane-sim: " << *o.LevelFile << ": " << p << "\n";
             return BadInput;
         }
     }
@@ -322,6 +315,9 @@ int SimRunner::Run() {
                             car->OnTouched();
                         break;
                     }
+                    case SimAction::Kind::Ui:
+                        badAction = "action '" + a.Text + "': the headless board has no screens; ui actions run in corvane --play";
+                        return;
                 }
             };
 

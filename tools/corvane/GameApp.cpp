@@ -5,8 +5,10 @@
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UIManagerTemp.h"
+#include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UiTemplates.h"
 #include "board/BoardView.h"
+#include "board/BoardEvents.h"
 #include "board/BoardQuery.h"
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
@@ -21,9 +23,13 @@
 #include "engine/Render/GLRenderer.h"
 #include "engine/Render/Screenshot.h"
 #include "engine/Storage.h"
+#include "engine/Ui/Button.h"
 #include "engine/Ui/EventSystem.h"
+#include "engine/Ui/RectTransform.h"
+#include "engine/Ui/Text.h"
 #include "engine/Ui/UiSystem.h"
 #include "engine/World.h"
+#include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
 #include "platform/HapticVibrator.h"
 #include "platform/LocalAdClient.h"
@@ -32,9 +38,12 @@
 #include "services/Vibration.h"
 #include "vehicles/CarController.h"
 #include "vehicles/UITouchHandler.h"
+#include "tools/corvane-sim/Trace.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <numeric>
@@ -66,7 +75,7 @@ double Percentile(std::vector<double> v, double p) {
 // Feeds the action script of corvane-sim through real presses on screen points.
 class ScriptedPlayer {
 public:
-    explicit ScriptedPlayer(std::vector<SimAction> actions) : _actions(std::move(actions)) {}
+    ScriptedPlayer(std::vector<SimAction> actions, Engine::UiSystem& ui) : _actions(std::move(actions)), _ui(&ui) {}
 
     bool Done() const { return _next >= _actions.size(); }
     const std::string& Error() const { return _error; }
@@ -93,7 +102,8 @@ public:
         }
         if (a.At) {
             if (now - *_t0 + 1e-9 < *a.At) return;
-        } else if (!BoardQuery::Settled(*lm)) {
+        } else if (a.Type != SimAction::Kind::Ui && !BoardQuery::Settled(*lm)) {
+            // A ui action runs right after the one before it, whatever the board is doing.
             return;
         }
         Run(a, *lm, queue, now);
@@ -146,11 +156,62 @@ private:
             case SimAction::Kind::Sort: lm.PerformSortFeature().Forget(); break;
             case SimAction::Kind::Shuffle: lm.PerformShuffleFeature().Forget(); break;
             case SimAction::Kind::Helicopter: lm.PerformHelicopterFeature().Forget(); break;
+            case SimAction::Kind::Ui: {
+                std::string visible;
+                const std::optional<Engine::Vector2> at = ButtonPoint(a.Name, visible);
+                if (!at) {
+                    _error = "action '" + a.Text + "': no visible, pressable button named '" + a.Name +
+                             "'; visible buttons: " + (visible.empty() ? "none" : visible);
+                    _next = _actions.size();
+                    return;
+                }
+                Press(*at, queue);
+                break;
+            }
         }
         ++_next;
     }
 
+    static std::string Lower(std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    // The screen point of the button `name` names (its object name or its label, any case) that a press
+    // there reaches; `visible` lists the buttons that could be pressed.
+    std::optional<Engine::Vector2> ButtonPoint(const std::string& name, std::string& visible) {
+        Engine::World* world = Engine::World::CurrentOrNull();
+        if (!world) return std::nullopt;
+        _ui->Layout();
+        const std::string wanted = Lower(name);
+        std::optional<Engine::Vector2> found;
+        for (Engine::Button* button : world->FindObjectsOfType<Engine::Button>()) {
+            if (!button->GetGameObject().ActiveInHierarchy() || !button->IsInteractable()) continue;
+            auto* rect = button->GetGameObject().GetComponent<Engine::RectTransform>();
+            if (!rect) continue;
+            const Engine::Rect r = rect->ScreenRect();
+            const Engine::Vector2 centre{r.X + r.Width * 0.5f, r.Y + r.Height * 0.5f};
+            // Reached: the topmost graphic at its centre belongs to this button.
+            const auto hit = _ui->Raycast(centre);
+            bool reached = false;
+            for (Engine::Transform* t = hit && hit->Target ? &hit->Target->GetTransform() : nullptr; t; t = t->Parent()) {
+                if (Engine::Button* owner = t->GetGameObject().GetComponent<Engine::Button>()) {
+                    reached = owner == button;
+                    break;
+                }
+            }
+            if (!reached) continue;
+            std::string label;
+            if (auto* text = button->GetGameObject().GetComponentInChildren<Engine::Text>()) label = text->GetParsedText();
+            const std::string objectName = button->GetGameObject().Name();
+            visible += (visible.empty() ? "" : ", ") + objectName;
+            if (!found && (Lower(objectName) == wanted || (!label.empty() && Lower(label) == wanted))) found = centre;
+        }
+        return found;
+    }
+
     std::vector<SimAction> _actions;
+    Engine::UiSystem* _ui;
     size_t _next = 0;
     std::optional<double> _t0, _waitUntil;
     bool _releasePending = false;
@@ -163,7 +224,7 @@ private:
 const char* GameUsage() {
     return "usage: corvane [--data-dir DIR] [--level N] [--seed S] [--size WxH]\n"
            "               [--screenshot FILE [--frames N] [--probe FILE]] [--frame-stats N] [--exit-when-interactive]\n"
-           "               [--play \"ACTIONS\"]\n"
+           "               [--play \"ACTIONS\"] [--trace FILE]\n"
            "  --data-dir DIR          where the save and settings live (default: the user's data folder)\n"
            "  --level N               start at level N\n"
            "  --seed S                seed of the game's random source\n"
@@ -173,7 +234,13 @@ const char* GameUsage() {
            "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
-           "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen\n";
+           "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen; also\n"
+           "                          'ui NAME': press the visible button whose object name or label is NAME\n"
+           "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
+           "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
+           "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
+           "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
+           "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter}\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -216,6 +283,10 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             auto v = value("--probe");
             if (!v) return std::nullopt;
             o.Probe = *v;
+        } else if (flag == "--trace") {
+            auto v = value("--trace");
+            if (!v) return std::nullopt;
+            o.Trace = *v;
         } else if (flag == "--play") {
             auto v = value("--play");
             if (!v) return std::nullopt;
@@ -280,6 +351,58 @@ int RunGame(const GameOptions& o) {
         std::fprintf(stderr, "corvane: cannot start the renderer: %s\n", error.c_str());
         return 1;
     }
+    struct FileCloser {
+        void operator()(std::FILE* f) const {
+            if (f) std::fclose(f);
+        }
+    };
+    std::unique_ptr<std::FILE, FileCloser> traceFile;
+    if (o.Trace) {
+        traceFile.reset(std::fopen(o.Trace->string().c_str(), "w"));
+        if (!traceFile) {
+            std::fprintf(stderr, "corvane: %s: cannot be written\n", o.Trace->string().c_str());
+            return 2;
+        }
+    }
+    TraceWriter trace(traceFile.get());
+    int logSink = -1;
+    if (traceFile) {
+        using nlohmann::ordered_json;
+        logSink = Engine::Log::AddSink([&trace](Engine::LogLevel level, std::string_view text) {
+            trace.Write("log", {{"level", Engine::LogLevelName(level)}, {"text", std::string(text)}});
+        });
+        Morrow::Firebase::FirebaseManager::SetObserver([&trace](const std::string& name, const Platform::AnalyticsParams& params) {
+            ordered_json p = ordered_json::object();
+            for (const auto& [key, value] : params) {
+                if (const auto* text = std::get_if<std::string>(&value)) {
+                    p[key] = *text;
+                } else {
+                    p[key] = std::get<double>(value);
+                }
+            }
+            trace.Write("analytics", {{"name", name}, {"params", p}});
+        });
+        Vibration::SetObserver([&trace](std::int64_t ms) { trace.Write("vibrate", {{"ms", ms}}); });
+        BoardEvents::SetListener(&trace);
+        Pemmel::GUI::ScreenEvents& screens = Pemmel::GUI::ScreenEvents::Listener();
+        screens.OnScreen = [&trace](const std::string& name) {
+            // The board's level_ready names the level the play screen was opened for.
+            if (auto* gm = GameManager::Instance(); gm && gm->GameModel()) trace.SetLevelNumber(gm->GameModel()->CurLevel() + 1);
+            trace.Write("screen", {{"name", name}});
+        };
+        screens.OnPopup = [&trace](const std::string& name, const int board) {
+            trace.Write("popup", {{"name", name}, {"board", board < 0 ? ordered_json(nullptr) : ordered_json(board)}});
+        };
+        screens.OnMessage = [&trace](const std::string& text) { trace.Write("message", {{"text", text}}); };
+        screens.OnEnd = [&trace](const bool isWin) { trace.Write("end", {{"result", isWin ? "win" : "lose"}}); };
+        Game::Domain::GameModel::SetSaveObserver([&trace](const Game::Domain::GameData& data) {
+            trace.Write("save", {{"Level", data.Level},
+                                 {"Gold", data.Gold.Value},
+                                 {"Sort", data.Sort.Value},
+                                 {"Shuffle", data.Shuffle.Value},
+                                 {"Helicopter", data.Helicopter.Value}});
+        });
+    }
     Engine::MixerAudio audio;
     audio.Open();  // silent when there is no audio device
     Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
@@ -298,7 +421,8 @@ int RunGame(const GameOptions& o) {
         GameManager* gameManager = managerObject->AddComponent<GameManager>();
         managerObject->SetActive(true);
         if (o.Level && gameManager->GameModel()) gameManager->GameModel()->GameData().Level = *o.Level - 1;
-        world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+        SoundManager* soundManager = world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+        if (traceFile) soundManager->OnEffectPlayed = [&trace](SoundFXID id) { trace.Write("sound", {{"id", SoundFXIDName(id)}}); };
         world.CreateGameObject("MAXManager")->AddComponent<Morrow::MAX::MAXManager>();
         PoolManager::Instance();
 
@@ -308,7 +432,6 @@ int RunGame(const GameOptions& o) {
             std::fprintf(stderr, "corvane: %s\n", loadError.Text().c_str());
             return 2;
         }
-        Pemmel::GUI::UiTemplates::CreateInterimOverlay(world);
         if (SoundManager* sound = SoundManager::Instance()) {
             sound->IsSoundOn = [gm = Engine::Ref<GameManager>(gameManager)] {
                 return !gm || !gm->GameModel() || gm->GameModel()->IsSoundOn();
@@ -342,15 +465,11 @@ int RunGame(const GameOptions& o) {
             renderTime = Clock::now() - t0;
         });
 
-        if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel();
-        // Until the main screen exists, the game goes straight into the board of the saved level.
-        if (auto* gui = Pemmel::GUI::GUIManager::Instance()) {
-            gui->UpdateSliderLoading(1.f);
-            if (Engine::GameObject* loading = gui->LoadingScreen.Get()) loading->SetActive(false);
-        }
+        // Loading done: the main screen, which passes on to the play screen of the saved level.
+        gameManager->GoToMain();
 
         std::optional<ScriptedPlayer> player;
-        if (script) player.emplace(*script);
+        if (script) player.emplace(*script, ui);
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         auto last = Clock::now();
@@ -419,5 +538,14 @@ int RunGame(const GameOptions& o) {
     }
     renderer.reset();  // before the window and its GL context
     audio.Close();
+    if (traceFile) {
+        // The trace ends with the run: nothing the teardown does is reported.
+        Engine::Log::RemoveSink(logSink);
+        Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
+        Vibration::SetObserver(nullptr);
+        BoardEvents::SetListener(nullptr);
+        Pemmel::GUI::ScreenEvents::Listener() = {};
+        Game::Domain::GameModel::SetSaveObserver(nullptr);
+    }
     return exitCode;
 }

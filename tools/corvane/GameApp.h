@@ -19,6 +19,7 @@ struct GameOptions {
     bool ExitWhenInteractive = false;
     std::optional<std::string> Play;
     std::optional<std::filesystem::path> Probe;  // with Screenshot: what the board shows, as JSON
+    std::optional<std::filesystem::path> Trace;
     int Width = 540, Height = 960;
     std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
 };

@@ -1,5 +1,7 @@
 #include "tools/solver/BoardLayout.h"
 
+#include "engine/JsonFile.h"
+
 #include "board/GameConfig.h"
 #include "board/MainGameScene.h"
 #include "board/TunnelController.h"
@@ -31,10 +33,7 @@ const json& At(const json& object, const std::string& field, const std::string& 
     return *it;
 }
 
-float Number(const json& value, const std::string& field) {
-    if (!value.is_number()) throw std::runtime_error(field + ": expected a number");
-    return value.get<float>();
-}
+float Number(const json& value, const std::string& field) { return Engine::RequireNumber(value, field, -1e4, 1e4); }
 
 Engine::Vector3 Vec3(const json& value, const std::string& field) {
     if (!value.is_array() || value.size() != 3) throw std::runtime_error(field + ": expected [x, y, z]");
@@ -167,7 +166,7 @@ std::optional<BoardLayout> BoardLayout::Load(std::string* error) {
         float speed = 5.f;
         if (const auto customers = Engine::Resources::ReadJson(kCustomerConfigPath)) {
             if (const auto it = customers->find("CustomerSpeed"); it != customers->end() && it->is_number())
-                speed = it->get<float>();
+                speed = Number(*it, "CustomerConfig.CustomerSpeed");
         }
         if (!(speed > 0.f)) throw std::runtime_error("CustomerConfig.CustomerSpeed: must be greater than 0");
         float longestCar = 0.f;

@@ -291,6 +291,8 @@ struct Solver::Search {
         const Puzzle::Status status = Rules.StatusOf(s);
         if (status == Puzzle::Status::Won) return true;
         if (status != Puzzle::Status::Playing || Rules.Hopeless(s)) return false;
+        // The next tap parks a car: that many slots are left free while it waits to be served.
+        if (Limits.KeepFree > 0 && Rules.FreeSlots(s) - 1 < Limits.KeepFree) return false;
         const Key key = KeyOf(s);
         if (Hopeless.count(key)) return false;
         if (OverBudget()) {
@@ -318,6 +320,8 @@ Solver::~Solver() = default;
 
 SolveResult Solver::Solve(const Puzzle::State& from, const SolveLimits& limits) {
     Search& s = *_search;
+    // What is hopeless depends on how many slots must stay free.
+    if (limits.KeepFree != s.Limits.KeepFree) s.Hopeless.clear();
     s.Path.clear();
     s.States = 0;
     s.Limits = limits;
@@ -377,17 +381,37 @@ Script MakeScript(const Puzzle& puzzle, const std::vector<int>& taps, const Boar
     Puzzle::State state = puzzle.Start(&start);
     for (const int c : start.Released) listIndex[static_cast<std::size_t>(c)] = listed++;
     if (!start.Released.empty()) script.WaitFirst = kFirstReleaseWait;
+    // Slots the model has freed but whose car's last passenger may still be walking to it: a tap
+    // that would park in one of them waits for the walk, so that it parks where the model says.
+    std::vector<bool> walking(static_cast<std::size_t>(model.OpenSlots), false);
     for (std::size_t i = 0; i < taps.size(); ++i) {
+        if (i > 0) {
+            int first = -1;
+            for (int k = 0; k < model.OpenSlots && first < 0; ++k)
+                if (state.Slots[static_cast<std::size_t>(k)] == 0) first = k;
+            if (first >= 0 && walking[static_cast<std::size_t>(first)]) {
+                ScriptTap& before = script.Taps.back();
+                before.WaitAfter = std::max(before.WaitAfter, layout.LongestBoardingWalk + kWalkMargin);
+                std::fill(walking.begin(), walking.end(), false);
+            }
+        }
         Puzzle::Step step;
         ScriptTap tap;
         tap.Car = taps[i];
         tap.ListIndex = listIndex[static_cast<std::size_t>(taps[i])];
+        const Puzzle::State before = state;
         state = puzzle.Tap(state, taps[i], &step);
         for (const int c : step.Released) listIndex[static_cast<std::size_t>(c)] = listed++;
-        if (i + 1 < taps.size()) {
-            if (step.FilledACar) tap.WaitAfter = std::max(tap.WaitAfter, layout.LongestBoardingWalk + kWalkMargin);
-            if (!step.Released.empty()) tap.WaitAfter = std::max(tap.WaitAfter, kReleaseWait);
+        if (step.FilledACar) {
+            bool parked = false;  // the free slot the tapped car took
+            for (int k = 0; k < model.OpenSlots; ++k) {
+                const bool took = !parked && before.Slots[static_cast<std::size_t>(k)] == 0;
+                parked = parked || took;
+                if (state.Slots[static_cast<std::size_t>(k)] == 0 && (took || before.Slots[static_cast<std::size_t>(k)] != 0))
+                    walking[static_cast<std::size_t>(k)] = true;
+            }
         }
+        if (i + 1 < taps.size() && !step.Released.empty()) tap.WaitAfter = std::max(tap.WaitAfter, kReleaseWait);
         script.Taps.push_back(tap);
     }
     return script;

@@ -1,0 +1,101 @@
+// The only file of the backend that sees the HTTP library.
+#include "backend/HttpServer.h"
+
+#include "backend/ServiceBackend.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace Backend {
+
+struct HttpServer::Impl {
+    explicit Impl(ServiceBackend& b) : Backend(b) {}
+    ServiceBackend& Backend;
+    httplib::Server Server;
+    std::thread Thread;
+    int Port = 0;
+    std::mutex Mutex;
+    std::condition_variable Cv;
+    bool Stopping = false;
+
+    // Holds a request for `ms` (or until the server stops); true when the server is stopping.
+    bool Hold(std::chrono::milliseconds ms) {
+        std::unique_lock lock(Mutex);
+        return Cv.wait_for(lock, ms, [this] { return Stopping; });
+    }
+
+    void Serve(const httplib::Request& in, httplib::Response& out) {
+        Request r;
+        r.Method = in.method;
+        r.Path = in.path;
+        for (const auto& [k, v] : in.params) r.Query[k] = v;
+        for (const auto& [k, v] : in.headers) {
+            std::string name = k;
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            r.Headers[name] = v;
+        }
+        r.Body = in.body;
+        Reply reply = Backend.Handle(r);
+        if (reply.Never) {
+            // Held until the client gives up or the server stops; a long cap keeps no thread for ever.
+            Hold(std::chrono::minutes(2));
+        } else if (reply.DelayMs > 0) {
+            Hold(std::chrono::milliseconds(reply.DelayMs));
+        }
+        out.status = reply.Answer.Status;
+        for (const auto& [k, v] : reply.Answer.Headers) out.set_header(k, v);
+        if (!reply.Answer.Body.empty() || reply.Answer.Status != 304)
+            out.set_content(reply.Answer.Body, reply.Answer.ContentType);
+    }
+};
+
+HttpServer::HttpServer(ServiceBackend& backend) : _impl(std::make_unique<Impl>(backend)) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::Start(int port, std::string& error) {
+    Impl& s = *_impl;
+    s.Server.set_payload_max_length(ServiceBackend::MaxBodyBytes);
+    s.Server.set_keep_alive_max_count(1000);
+    auto handler = [&s](const httplib::Request& in, httplib::Response& out) { s.Serve(in, out); };
+    s.Server.Get(".*", handler);
+    s.Server.Post(".*", handler);
+    s.Server.Put(".*", handler);
+    s.Server.Delete(".*", handler);
+    if (port == 0) {
+        s.Port = s.Server.bind_to_any_port("127.0.0.1");
+    } else {
+        s.Port = s.Server.bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (s.Port <= 0) {
+        error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        return false;
+    }
+    s.Thread = std::thread([&s] { s.Server.listen_after_bind(); });
+    return true;
+}
+
+void HttpServer::Stop() {
+    Impl& s = *_impl;
+    {
+        std::lock_guard lock(s.Mutex);
+        s.Stopping = true;
+    }
+    s.Cv.notify_all();
+    if (s.Thread.joinable()) {
+        s.Server.stop();
+        s.Thread.join();
+    }
+}
+
+int HttpServer::Port() const { return _impl->Port; }
+
+std::string HttpServer::Url() const { return "http://127.0.0.1:" + std::to_string(_impl->Port); }
+
+}  // namespace Backend

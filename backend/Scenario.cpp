@@ -1,0 +1,144 @@
+#include "backend/Scenario.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace Backend {
+namespace {
+
+const EndpointBehaviour kAnswering{};
+const AdFormatScenario kFilling{};
+
+template <class T>
+bool Read(const nlohmann::json& obj, const char* key, T& out, const std::string& where, std::string& error) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return true;
+    try {
+        out = it->get<T>();
+        return true;
+    } catch (const std::exception&) {
+        error = where + "." + key + ": wrong type";
+        return false;
+    }
+}
+
+}  // namespace
+
+const EndpointBehaviour& Scenario::Behaviour(std::string_view endpoint) const {
+    auto it = Endpoints.find(endpoint);
+    return it == Endpoints.end() ? kAnswering : it->second;
+}
+
+const AdFormatScenario& Scenario::Ad(std::string_view format) const {
+    auto it = Ads.find(format);
+    return it == Ads.end() ? kFilling : it->second;
+}
+
+Scenario Scenario::EverythingAnswers() {
+    Scenario s;
+    s.ConfigValues = {{"test", "hello"}, {"test_boolean", "true"}, {"test_number", "7"},
+                      {"test_json", R"({"test_key":"from the backend"})"}};
+    return s;
+}
+
+std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& error) {
+    if (!j.is_object()) {
+        error = "the scenario is not a JSON object";
+        return std::nullopt;
+    }
+    Scenario s = EverythingAnswers();
+    if (!Read(j, "seed", s.Seed, "scenario", error)) return std::nullopt;
+    if (auto it = j.find("endpoints"); it != j.end()) {
+        if (!it->is_object()) {
+            error = "endpoints: expected an object";
+            return std::nullopt;
+        }
+        for (const auto& [name, e] : it->items()) {
+            const std::string where = "endpoints." + name;
+            if (!e.is_object()) {
+                error = where + ": expected an object";
+                return std::nullopt;
+            }
+            EndpointBehaviour b;
+            if (!Read(e, "latency_ms", b.LatencyMs, where, error) || !Read(e, "failure_rate", b.FailureRate, where, error) ||
+                !Read(e, "throttled", b.Throttled, where, error) || !Read(e, "never_answer", b.NeverAnswer, where, error))
+                return std::nullopt;
+            if (b.LatencyMs < 0 || b.FailureRate < 0.0 || b.FailureRate > 1.0) {
+                error = where + ": latency_ms must be >= 0 and failure_rate within 0..1";
+                return std::nullopt;
+            }
+            s.Endpoints[name] = b;
+        }
+    }
+    if (auto it = j.find("ads"); it != j.end()) {
+        if (!it->is_object()) {
+            error = "ads: expected an object";
+            return std::nullopt;
+        }
+        for (const auto& [name, a] : it->items()) {
+            const std::string where = "ads." + name;
+            if (!a.is_object()) {
+                error = where + ": expected an object";
+                return std::nullopt;
+            }
+            AdFormatScenario f;
+            if (!Read(a, "fill_rate", f.FillRate, where, error) ||
+                !Read(a, "revenue_micros", f.RevenueMicros, where, error) || !Read(a, "network", f.Network, where, error) ||
+                !Read(a, "show_seconds", f.ShowSeconds, where, error) || !Read(a, "outcome", f.Outcome, where, error))
+                return std::nullopt;
+            if (f.Outcome != "complete" && f.Outcome != "display_failed" && f.Outcome != "late_reward") {
+                error = where + ".outcome: expected complete, display_failed or late_reward";
+                return std::nullopt;
+            }
+            s.Ads[name] = f;
+        }
+    }
+    if (auto it = j.find("remote_config"); it != j.end()) {
+        if (!it->is_object()) {
+            error = "remote_config: expected an object";
+            return std::nullopt;
+        }
+        if (!Read(*it, "outcome", s.ConfigOutcome, "remote_config", error) ||
+            !Read(*it, "max_age_seconds", s.ConfigMaxAgeSeconds, "remote_config", error))
+            return std::nullopt;
+        if (s.ConfigOutcome != "ok" && s.ConfigOutcome != "throttled" && s.ConfigOutcome != "error" &&
+            s.ConfigOutcome != "pending") {
+            error = "remote_config.outcome: expected ok, throttled, error or pending";
+            return std::nullopt;
+        }
+        if (auto v = it->find("values"); v != it->end()) {
+            if (!v->is_object()) {
+                error = "remote_config.values: expected an object";
+                return std::nullopt;
+            }
+            s.ConfigValues = nlohmann::ordered_json::object();
+            for (const auto& [k, val] : v->items())
+                s.ConfigValues[k] = val.is_string() ? val.get<std::string>() : val.dump();
+        }
+    }
+    if (auto it = j.find("attribution"); it != j.end() && it->is_object()) {
+        if (auto c = it->find("conversion_data"); c != it->end())
+            s.ConversionData = c->is_string() ? c->get<std::string>() : c->dump();
+    }
+    return s;
+}
+
+std::optional<Scenario> Scenario::Load(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded()) {
+        error = file.string() + ": not valid JSON";
+        return std::nullopt;
+    }
+    auto s = Parse(j, error);
+    if (!s) error = file.string() + ": " + error;
+    return s;
+}
+
+}  // namespace Backend

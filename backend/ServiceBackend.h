@@ -1,0 +1,106 @@
+// The service backend: remote configuration, anonymous sign-in, analytics batches, crash reports,
+// attribution (first open, conversion data) and advert fill, answering as its scenario says.
+// Everything it keeps lives in SQLite under its state directory:
+//   analytics.sqlite  table events (install_id, seq, name, params, received_at), one row per
+//                     (install_id, seq) however often a batch is sent again
+//   services.sqlite   users, crash reports and first opens
+// Routing is by method and path prefix, so further services (store, content) add their own routes.
+// Thread-safe: the HTTP server calls Handle from its worker threads.
+#pragma once
+
+#include "backend/Scenario.h"
+#include "backend/Sqlite.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Backend {
+
+struct Request {
+    std::string Method;  // "GET", "POST", ...
+    std::string Path;    // "/v1/config"
+    std::map<std::string, std::string> Query;
+    std::map<std::string, std::string> Headers;  // names in lower case
+    std::string Body;
+    std::string Header(const std::string& lowerName) const {
+        auto it = Headers.find(lowerName);
+        return it == Headers.end() ? std::string() : it->second;
+    }
+};
+
+struct Response {
+    int Status = 200;
+    std::map<std::string, std::string> Headers;
+    std::string Body;
+    std::string ContentType = "application/json";
+};
+
+// An answer and how the transport delivers it.
+struct Reply {
+    Response Answer;
+    int DelayMs = 0;      // hold the answer this long first
+    bool Never = false;   // never answer (the connection is held until the client gives up)
+};
+
+class ServiceBackend {
+public:
+    // Largest request body taken (bigger ones are answered 413).
+    static constexpr size_t MaxBodyBytes = 1 << 20;
+    static constexpr size_t MaxBatchEvents = 500;
+
+    ServiceBackend() = default;
+    ServiceBackend(const ServiceBackend&) = delete;
+    ServiceBackend& operator=(const ServiceBackend&) = delete;
+
+    // Opens (creating) the state directory; false with `error` when it cannot be used.
+    bool Open(const std::filesystem::path& stateDir, Scenario scenario, std::string& error);
+    // Keeps nothing on disk (tools and tests that want no files).
+    bool OpenInMemory(Scenario scenario, std::string& error);
+    void SetScenario(Scenario scenario);
+    Scenario CurrentScenario() const;
+
+    Reply Handle(const Request& request);
+
+    // ---- for tests and tools
+    std::int64_t StoredEventCount();
+    std::int64_t StoredEventCount(const std::string& installId, std::int64_t seq);
+    std::int64_t CrashReportCount();
+
+private:
+    using Handler = std::function<Response(const Request&)>;
+    struct Route {
+        std::string Method, Path, Endpoint;
+        Handler Run;
+    };
+    bool CreateTables(std::string& error);
+    void AddRoutes();
+    bool Draw(double chance);
+
+    Response Health(const Request&);
+    Response Config(const Request&);
+    Response SignIn(const Request&);
+    Response Events(const Request&);
+    Response Crash(const Request&);
+    Response FirstOpen(const Request&);
+    Response Conversion(const Request&);
+    Response AdFill(const Request&);
+
+    mutable std::mutex _mutex;
+    Scenario _scenario = Scenario::EverythingAnswers();
+    std::mt19937 _random{1};
+    Sql::Database _analytics, _services;
+    Sql::Statement _insertEvent;
+    std::vector<Route> _routes;
+    std::int64_t _adCounter = 0;
+};
+
+// A request of a client: install ids and ad units are short runs of letters, digits, '-' and '_'.
+bool IsSafeId(std::string_view id, size_t maxLength = 80);
+
+}  // namespace Backend

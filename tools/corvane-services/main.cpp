@@ -1,0 +1,110 @@
+// corvane-services: the game's service backend as a stand-alone server on 127.0.0.1.
+//   corvane-services [--port P] [--port-file F] [--state DIR] [--scenario FILE]
+// Ends cleanly on SIGTERM or SIGINT (held requests are released, the databases closed).
+#include "backend/HttpServer.h"
+#include "backend/ServiceBackend.h"
+#include "engine/Storage.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <string>
+
+namespace {
+
+const char* kUsage =
+    "usage: corvane-services [--port P] [--port-file F] [--state DIR] [--scenario FILE]\n"
+    "  --port P         port on 127.0.0.1 (default 0: any free port)\n"
+    "  --port-file F    write the port to F once listening\n"
+    "  --state DIR      where everything the backend keeps lives (default ./services-state)\n"
+    "  --scenario FILE  how the services behave (default: everything answers)\n";
+
+std::atomic<bool> g_stop{false};
+void OnSignal(int) { g_stop.store(true); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = 0;
+    std::optional<std::string> portFile, scenarioFile;
+    std::string stateDir = "services-state";
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "corvane-services: %s needs a value\n%s", flag.c_str(), kUsage);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (flag == "--port") {
+            const std::string v = value();
+            char* end = nullptr;
+            const long p = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || p < 0 || p > 65535) {
+                std::fprintf(stderr, "corvane-services: --port: expected 0..65535, got '%s'\n", v.c_str());
+                return 2;
+            }
+            port = static_cast<int>(p);
+        } else if (flag == "--port-file") {
+            portFile = value();
+        } else if (flag == "--state") {
+            stateDir = value();
+        } else if (flag == "--scenario") {
+            scenarioFile = value();
+        } else {
+            std::fprintf(stderr, "corvane-services: unknown flag '%s'\n%s", flag.c_str(), kUsage);
+            return 2;
+        }
+    }
+
+    Backend::Scenario scenario = Backend::Scenario::EverythingAnswers();
+    std::string error;
+    if (scenarioFile) {
+        auto s = Backend::Scenario::Load(*scenarioFile, error);
+        if (!s) {
+            std::fprintf(stderr, "corvane-services: %s\n", error.c_str());
+            return 2;
+        }
+        scenario = std::move(*s);
+    }
+
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    Backend::ServiceBackend backend;
+    if (!backend.Open(stateDir, std::move(scenario), error)) {
+        std::fprintf(stderr, "corvane-services: %s\n", error.c_str());
+        return 1;
+    }
+    Backend::HttpServer server(backend);
+    if (!server.Start(port, error)) {
+        std::fprintf(stderr, "corvane-services: %s\n", error.c_str());
+        return 1;
+    }
+    if (portFile) {
+        const auto written = Engine::Storage::WriteFileAtomically(*portFile, std::to_string(server.Port()) + "\n");
+        if (!written) {
+            std::fprintf(stderr, "corvane-services: %s: %s\n", portFile->c_str(), written.Error.c_str());
+            server.Stop();
+            return 1;
+        }
+    }
+    std::printf("corvane-services: listening on %s, state in %s\n", server.Url().c_str(), stateDir.c_str());
+    std::fflush(stdout);
+
+    while (!g_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server.Stop();
+    std::printf("corvane-services: stopped\n");
+    return 0;
+}
