@@ -129,12 +129,15 @@ json Describe(Engine::World& world, const Engine::Camera& camera) {
     if (const HelicopterController* helicopter = levelManager->GetHelicopterController())
         out["helicopter"] = {{"rect", DrawnRect(helicopter->GetGameObject(), camera)}};
     out["ui"] = json::object();
-    for (const char* name : {"ButtonSort", "ButtonShuffle", "ButtonHelicopter", "GoldCounter", "Level"}) {
-        const Engine::GameObject* o = world.Find(name);
-        const Engine::RectTransform* rect = o ? o->GetComponent<Engine::RectTransform>() : nullptr;
-        if (!rect || !o->ActiveInHierarchy()) continue;
-        const Engine::Rect r = rect->ScreenRect();
-        out["ui"][name] = json::array({r.X, r.Y, r.Width, r.Height});
+    // The play screen's power-up buttons and top bar (and the interim overlay's, while it is used).
+    for (const char* name : {"Sort", "Shuffle", "Helicopter", "ButtonSort", "ButtonShuffle", "ButtonHelicopter",
+                             "GoldCounter", "LevelBar", "Level", "Challenge", "Settings"}) {
+        for (const Engine::RectTransform* rect : world.FindObjectsOfType<Engine::RectTransform>()) {
+            if (rect->GetGameObject().Name() != name || !rect->GetCanvas()) continue;
+            const Engine::Rect r = rect->ScreenRect();
+            out["ui"][name] = json::array({r.X, r.Y, r.Width, r.Height});
+            break;
+        }
     }
     return out;
 }

@@ -9,7 +9,8 @@
 //   "passengers"    each visible passenger of the line: "rect"
 //   "cars"          each car on the board: "rect", "state"
 //   "helicopter"    {"rect"} of the helicopter's models
-//   "ui"            named screen rectangles of the UI (the power-up buttons, the top bar's parts)
+//   "ui"            named screen rectangles of the UI: the power-up buttons ("Sort", "Shuffle",
+//                   "Helicopter", or the interim overlay's "ButtonSort" ...) and the top bar's parts
 // Depends on the board's components, Camera and the UI kit.
 #pragma once
 

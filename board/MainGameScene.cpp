@@ -692,7 +692,7 @@ void BuildScene(Engine::World& world, const Layout& layout) {
     // What always shows: the visible stretch of the line with the passengers' height and its count,
     // the slot row with the VIP slot, the resting helicopter, and the painted lot.
     std::vector<Vector3> shown;
-    const float head = layout.SpriteHeight + layout.SpriteSize.y * 0.5f;
+    const float head = (layout.SpriteHeight + layout.SpriteSize.y * 0.5f) * 1.25f;  // with room for their bob
     for (int i = 0; i <= layout.VisiblePointIndex; ++i) {
         const Vector3 w = layout.Waypoints[static_cast<std::size_t>(i)];
         shown.push_back(w);

@@ -24,7 +24,8 @@
 // is WorldUnitsPerCanvasUnit world units, so the label grows and shrinks with the board; never below
 // MinPixelsPerCanvasUnit, so it stays readable in a small window. It is not drawn while its target is
 // inactive (a pooled tunnel) or behind the camera, and it goes away when its target is destroyed.
-// World canvases are drawn before screen canvases of the same sorting order, far ones first.
+// World canvases are drawn before every screen canvas (they lie on the board), by sorting order,
+// then far ones first.
 // Limits: the canvas object should be a root (or sit under unscaled parents).
 // Depends on RectTransform, Component, Transform; the main Camera for world space.
 #pragma once

@@ -60,8 +60,9 @@ std::vector<Canvas*> UiSystem::LayersInDrawOrder() const {
     for (Canvas* c : _world->FindObjectsOfType<Canvas>())
         if (c->IsActiveAndEnabled() && OrdersOwnLayer(*c)) layers.push_back(c);
     std::stable_sort(layers.begin(), layers.end(), [](const Canvas* a, const Canvas* b) {
-        if (a->SortingOrder != b->SortingOrder) return a->SortingOrder < b->SortingOrder;
+        // Labels on the board lie under every screen, popup and overlay, whatever their orders.
         if (a->IsWorldSpace() != b->IsWorldSpace()) return a->IsWorldSpace();
+        if (a->SortingOrder != b->SortingOrder) return a->SortingOrder < b->SortingOrder;
         if (a->IsWorldSpace() && a->WorldDepth() != b->WorldDepth()) return a->WorldDepth() > b->WorldDepth();
         return a->InstanceId() < b->InstanceId();
     });

@@ -112,13 +112,21 @@ TEST_P(EveryWindow, BoardFitsBetweenTheBarsWithItsCountsAndLockedSlotsShowing) {
     const float w = static_cast<float>(c.Width), h = static_cast<float>(c.Height);
 
     // The top bar's and the power-up band's parts bound the board.
+    // (The play screen's names, or the interim overlay's while the play screen is not there.)
     float barBottom = h, bandTop = 0.f;
-    for (const char* name : {"GoldCounter", "Level"}) barBottom = std::min(barBottom, Box::Of(probe["ui"][name]).Y);
-    for (const char* name : {"ButtonSort", "ButtonShuffle", "ButtonHelicopter"}) {
-        const Box button = Box::Of(probe["ui"][name]);
-        ASSERT_TRUE(button.Valid()) << name;
-        bandTop = std::max(bandTop, button.Top());
-    }
+    int bars = 0, buttons = 0;
+    for (const char* name : {"GoldCounter", "LevelBar", "Level", "Challenge", "Settings"})
+        if (const Box part = Box::Of(probe["ui"][name]); part.Valid()) {
+            barBottom = std::min(barBottom, part.Y);
+            ++bars;
+        }
+    for (const char* name : {"Sort", "Shuffle", "Helicopter", "ButtonSort", "ButtonShuffle", "ButtonHelicopter"})
+        if (const Box button = Box::Of(probe["ui"][name]); button.Valid()) {
+            bandTop = std::max(bandTop, button.Top());
+            ++buttons;
+        }
+    ASSERT_GE(bars, 2) << probe["ui"].dump();
+    ASSERT_EQ(buttons, 3) << probe["ui"].dump();
     std::vector<std::pair<std::string, Box>> board;
     for (std::size_t i = 0; i < probe["slots"].size(); ++i) board.emplace_back("slot " + std::to_string(i), Box::Of(probe["slots"][i]["rect"]));
     board.emplace_back("VIP slot", Box::Of(probe["vip"]["rect"]));
@@ -239,13 +247,13 @@ TEST_F(GameScreenshot, EndPanelCoversTheBoardAfterTheLastPassengerBoards) {
     nlohmann::json probe;
     if (!Run("--level 1 --frames 60", before, &probe)) GTEST_SKIP() << "no GL context";
     ASSERT_TRUE(Run("--level 1 --frames 900 --play \"tap car 0; tap car 1\"", after));
-    // The card of the panel stands over the board: an even light area below its title, and the
-    // dimmed backdrop darkens the open slots around it.
-    const float cx = after.Width * 0.5f, cy = after.Height * 0.37f;
+    // The card of the end-of-level popup stands over the board: an even light area in its left
+    // margin, halfway down, and the dimmed backdrop darkens the open slots around it.
+    const float cx = after.Width * 0.15f, cy = after.Height * 0.5f;
     float sum = 0.f, sumSq = 0.f;
     int n = 0;
     for (int dy = -20; dy <= 20; dy += 4)
-        for (int dx = -40; dx <= 40; dx += 4) {
+        for (int dx = -16; dx <= 16; dx += 4) {
             const float l = Shot::Luma(after.At(cx + dx, cy + dy));
             sum += l;
             sumSq += l * l;
