@@ -36,7 +36,7 @@ std::shared_ptr<const ::GameConfig> GameManager::GameConfigPtr() {
         _gameConfig = ::GameConfig::Load(&error);
         if (!_gameConfig) {
             Engine::Log::Error("Game configuration could not be loaded: " + error.Text());
-            _gameConfig = std::make_shared<const ::GameConfig>();
+            _gameConfig = ::GameConfig::StandIn(error.Text());
         }
     }
     return _gameConfig;

@@ -54,7 +54,8 @@ public:
     std::function<void(Engine::GameObject& host)> _iapManagerInitModule;
 
     // ---- start-up
-    // Leaves the loading screen for the game (defined where the screens are).
+    // After loading: the loading screen goes, "MainGame" is shown and passes on to "Play" of the saved
+    // level (defined with the screens' flow).
     void GoToMain();
     bool IsStartUpFinished() const { return _startUpFinished; }
     float LoadingValue() const { return _loading; }

@@ -1,12 +1,30 @@
-// Where start-up hands over to the game: today straight into the board of the saved level.
+// The flow after loading: the screens and popups are registered, the player model learns where the
+// challenges come from, the loading screen goes, and the main screen passes on to the play screen of
+// the saved level. The start-up sequence calls GoToMain once its services are ready.
+#include "app/Domain/ChallengeConfig.h"
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
-#include "board/LevelManager.h"
+#include "app/Screens/GameScreenTemplates.h"
+#include "app/Screens/PopupManager.h"
+#include "engine/Log.h"
+#include "engine/World.h"
 
 void GameManager::GoToMain() {
-    if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel();
-    if (auto* gui = Pemmel::GUI::GUIManager::Instance()) {
-        gui->UpdateSliderLoading(1.f);
-        if (Engine::GameObject* loading = gui->LoadingScreen.Get()) loading->SetActive(false);
+    Engine::World* world = Engine::World::CurrentOrNull();
+    if (!world) world = &GetGameObject().World();
+    Pemmel::GUI::GameScreenTemplates::Register(*world);
+    if (Game::Domain::GameModel* model = GameModel()) {
+        model->LoadChallengeData = [](const int id) -> std::optional<Game::Domain::ChallengeData> {
+            const auto config = Game::Domain::ChallengeConfig::Load();
+            return config ? config->Find(id) : std::nullopt;
+        };
     }
+    Pemmel::GUI::PopupManager::Instance();
+    Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
+    if (!gui) {
+        Engine::Log::Error("No screen manager: the game cannot show its screens");
+        return;
+    }
+    gui->UpdateSliderLoading(1.f);
+    gui->GoToMain();
 }

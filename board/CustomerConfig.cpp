@@ -2,6 +2,7 @@
 
 #include "board/LevelConfig.h"
 #include "engine/Log.h"
+#include "engine/Math.h"
 
 #include <cmath>
 
@@ -28,6 +29,11 @@ void Read(Problems& problems, const nlohmann::json& value, const std::string& fi
 }
 
 }  // namespace AssetJson
+
+namespace {
+// A passenger walks the whole line in a fraction of a second at this speed.
+constexpr float kMaxCustomerSpeed = 200.f;
+}  // namespace
 
 std::string CustomerConfig::GetSprite(ColorType colorType, CustomerState customerState,
                                       CustomerFacingDirection facingDirection) const {
@@ -71,6 +77,9 @@ std::vector<std::string> CustomerConfig::Validate() const {
     // A walk takes distance / speed: zero or less would never arrive.
     if (!(CustomerSpeed > 0.f) || !std::isfinite(CustomerSpeed))
         problems.Add("CustomerSpeed", "must be greater than 0");
+    else if (CustomerSpeed > kMaxCustomerSpeed)
+        problems.Add("CustomerSpeed", Engine::NumberText::General(CustomerSpeed) + " is faster than " +
+                                          Engine::NumberText::General(kMaxCustomerSpeed) + " units a second");
     for (std::size_t i = 0; i < CustomerSpriteDatas.size(); ++i) {
         const CustomerSpriteData& data = CustomerSpriteDatas[i];
         const std::string record = "CustomerSpriteDatas[" + std::to_string(i) + "]";

@@ -3,12 +3,14 @@
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
 #include "board/GameConfig.h"
+#include "engine/Log.h"
 
 std::shared_ptr<const GameConfig> GameAccess::ConfigPtr() {
     if (GameManager* manager = GameManager::Instance()) return manager->GameConfigPtr();
-    if (auto config = GameConfig::Load()) return config;
-    static const auto fallback = std::make_shared<const GameConfig>();
-    return fallback;
+    Engine::LoadError error;
+    if (auto config = GameConfig::Load(&error)) return config;
+    Engine::Log::Error("GameConfig: " + error.Text());
+    return GameConfig::StandIn(error.Text());
 }
 
 Game::Domain::GameModel* GameAccess::Model() {

@@ -18,9 +18,9 @@ void Read(Problems& problems, const nlohmann::json& value, const std::string& fi
         return;
     }
     Engine::Vector3 v = out;
-    const std::size_t before = problems.List().size();
+    const std::size_t before = problems.Count();
     for (int i = 0; i < 3; ++i) Read(problems, value[static_cast<std::size_t>(i)], field + "[" + std::to_string(i) + "]", v[i]);
-    if (problems.List().size() == before) out = v;
+    if (problems.Count() == before) out = v;
 }
 
 void Read(Problems& problems, const nlohmann::json& value, const std::string& field, ColorTypeData& out) {
@@ -57,12 +57,21 @@ const Engine::Template* FindTemplate(std::string_view path) {
 
 std::string Number(auto value) { return std::to_string(static_cast<std::int32_t>(value)); }
 
+constexpr float kMaxLevelNumber = 1'000'000.f;
+constexpr float kMaxCarExtent = 50.f;
+
 }  // namespace
 
 std::shared_ptr<const GameConfig> GameConfig::Load(Engine::LoadError* error) {
     Engine::LoadError local;
     auto config = Engine::Resources::Load<GameConfig>("GameConfig", &GameConfig::FromJson, error ? error : &local);
     if (!config && !error) Engine::Log::Error("GameConfig: " + local.Text());
+    return config;
+}
+
+std::shared_ptr<const GameConfig> GameConfig::StandIn(const std::string& failure) {
+    auto config = std::make_shared<GameConfig>();
+    config->LoadFailure = failure;
     return config;
 }
 
@@ -107,6 +116,17 @@ std::shared_ptr<GameConfig> GameConfig::FromJson(const nlohmann::json& json, con
 
 std::vector<std::string> GameConfig::Validate() const {
     AssetJson::Problems problems;
+    // Prices and amounts of gold: never negative, never beyond what a player could ever hold.
+    for (const auto& [field, value] : {std::pair<const char*, float>{"GoldDefault", GoldDefault},
+                                       std::pair<const char*, float>{"PricePowerUp", PricePowerUp}})
+        if (!(value >= 0.f && value <= LevelLimits::MaxGold))
+            problems.Add(field, Engine::NumberText::General(value) + " gold is outside 0 to " +
+                                    Engine::NumberText::General(LevelLimits::MaxGold));
+    for (const auto& [field, value] : {std::pair<const char*, float>{"LevelShowInter", LevelShowInter},
+                                       std::pair<const char*, float>{"LevelShowBanner", LevelShowBanner}})
+        if (!(value >= 0.f && value <= kMaxLevelNumber))
+            problems.Add(field, Engine::NumberText::General(value) + " is outside 0 to " +
+                                    Engine::NumberText::General(kMaxLevelNumber));
     for (std::size_t i = 0; i < CarPrefabDatas.size(); ++i) {
         const CarPrefabData& car = CarPrefabDatas[i];
         const std::string record = "CarPrefabDatas[" + std::to_string(i) + "]";
@@ -114,6 +134,9 @@ std::vector<std::string> GameConfig::Validate() const {
         // The clearance box of a tunnel and the car's own bumps are built from this size.
         if (!(car.Size.x > 0.f && car.Size.y > 0.f && car.Size.z > 0.f))
             problems.Add(record + ".Size", "every extent must be greater than 0");
+        else if (car.Size.x > kMaxCarExtent || car.Size.y > kMaxCarExtent || car.Size.z > kMaxCarExtent)
+            problems.Add(record + ".Size", "an extent beyond " + Engine::NumberText::General(kMaxCarExtent) +
+                                               " world units is larger than the lot");
         for (std::size_t j = 0; j < car.ColorTypeDatas.size(); ++j) {
             const ColorTypeData& color = car.ColorTypeDatas[j];
             const std::string colorRecord = record + ".ColorTypeDatas[" + std::to_string(j) + "]";

@@ -72,10 +72,16 @@ struct GameConfig {
     std::vector<ComboColorData> ComboColorDatas;
     // First level number replayed once the player has passed the last shipped level.
     int LevelLoopStart = 1;
+    // Set only on a stand-in (StandIn): why the real configuration could not be loaded.
+    std::string LoadFailure;
 
     // The asset "GameConfig", loaded once and shared. nullptr with `error` filled when it is missing or
     // refused (written to the log when `error` is null, so a failure is never silent).
     static std::shared_ptr<const GameConfig> Load(Engine::LoadError* error = nullptr);
+    // A default configuration standing in for one that could not be loaded; `failure` says why
+    // (".../GameConfig.json: PricePowerUp: ..."), so that whatever cannot be built without the real
+    // one names the configuration, not itself.
+    static std::shared_ptr<const GameConfig> StandIn(const std::string& failure);
     // Reads a configuration from its JSON and resolves its materials; throws AssetJson::DataAssetError
     // listing every problem ("CarPrefabDatas[1].ColorTypeDatas[3].Material: ...").
     static std::shared_ptr<GameConfig> FromJson(const nlohmann::json& json, const std::string& file);

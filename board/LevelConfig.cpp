@@ -3,6 +3,7 @@
 #include "board/GameConfig.h"
 #include "board/StringUtil.h"
 #include "engine/Log.h"
+#include "engine/Math.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <system_error>
 
 // ------------------------------------------------------------------ reading the board's assets
 
@@ -29,21 +31,42 @@ DataAssetError::DataAssetError(std::vector<std::string> problems)
     : std::runtime_error(JoinProblems(problems)), _problems(std::move(problems)) {}
 
 void Problems::Add(const std::string& field, const std::string& why) {
+    if (_list.size() >= Listed) {
+        ++_more;
+        return;
+    }
     _list.push_back(field.empty() ? why : field + ": " + why);
 }
 
+std::vector<std::string> Problems::List() const {
+    std::vector<std::string> list = _list;
+    if (_more > 0) list.push_back("and " + std::to_string(_more) + " more problems");
+    return list;
+}
+
+void Problems::Unknown(const std::string& field) {
+    if (_unknown.size() < Listed) {
+        _unknown.push_back(Engine::ShortMessage(field, 120));
+    } else if (_unknown.size() == Listed) {
+        _unknown.push_back("more members");
+    }
+}
+
 void Problems::ThrowIfAny() const {
-    if (!_list.empty()) throw DataAssetError(_list);
+    if (!_list.empty()) throw DataAssetError(List());
 }
 
 std::string Join(const std::string& prefix, std::string_view name) {
     return prefix.empty() ? std::string(name) : prefix + "." + std::string(name);
 }
 
-std::string Shown(const nlohmann::json& value) {
-    std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
+std::string Shown(const nlohmann::json& value) { return Engine::JsonShown(value, 40); }
+
+std::optional<std::int32_t> ObjectKey(const std::string& key) {
+    std::int32_t number = 0;
+    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
+    if (ec != std::errc() || end != key.data() + key.size() || key.empty()) return std::nullopt;
+    return number;
 }
 
 bool ExpectObject(Problems& problems, const nlohmann::json& value, const std::string& field) {
@@ -85,6 +108,18 @@ void Read(Problems& problems, const nlohmann::json& value, const std::string& fi
         }
         out = static_cast<std::int32_t>(v);
         return;
+    }
+    // Some writers give every number a fraction: 4.0 is the integer 4.
+    if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (std::isfinite(v) && v == std::trunc(v)) {
+            if (v < lo || v > hi) {
+                problems.Add(field, "the integer " + Shown(value) + " is out of range");
+                return;
+            }
+            out = static_cast<std::int32_t>(v);
+            return;
+        }
     }
     problems.Add(field, "expected an integer, got " + Shown(value));
 }
@@ -158,18 +193,28 @@ OrderedDictionary<std::int32_t, std::int32_t> LevelConfig::GetCustomerMapping() 
 
 namespace {
 
-void CheckVectorText(AssetJson::Problems& problems, const std::string& field, const std::string& text) {
+// Text of three numbers within `limit` ("(x, y, z)"), each as StringUtil reads it.
+void CheckVectorText(AssetJson::Problems& problems, const std::string& field, const std::string& text, const float limit,
+                     const char* unit) {
+    Engine::Vector3 v;
     try {
         // GetRotation reads exactly what GetPosition reads, so one check covers both.
-        (void)StringUtil::GetPosition(text);
+        v = StringUtil::GetPosition(text);
     } catch (const StringUtil::FormatError& e) {
         problems.Add(field, e.what());
+        return;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(v[axis]) > limit) {
+            problems.Add(field, std::string("xyz").substr(static_cast<std::size_t>(axis), 1) + " is " +
+                                    Engine::NumberText::General(v[axis]) + ", beyond " +
+                                    Engine::NumberText::General(limit) + " " + unit);
+            return;
+        }
     }
 }
 
-void CheckCar(AssetJson::Problems& problems, const std::string& record, CarType carType, ColorType colorType) {
-    if (!IsDefined(carType))
-        problems.Add(record + ".CarType", "unknown car type " + std::to_string(static_cast<std::int32_t>(carType)));
+void CheckColor(AssetJson::Problems& problems, const std::string& record, ColorType colorType) {
     if (!IsDefined(colorType))
         problems.Add(record + ".ColorType", "unknown colour " + std::to_string(static_cast<std::int32_t>(colorType)));
 }
@@ -183,35 +228,85 @@ void CheckColorKeys(AssetJson::Problems& problems, const std::string& field, con
     }
 }
 
+void CheckCount(AssetJson::Problems& problems, const std::string& field, const std::size_t count,
+                const std::size_t limit, const char* what) {
+    if (count > limit)
+        problems.Add(field, std::to_string(count) + " " + what + ", more than the " + std::to_string(limit) +
+                                " a level may hold");
+}
+
+void CheckGold(AssetJson::Problems& problems, const std::string& field, const float value) {
+    if (!(value >= 0.f && value <= LevelLimits::MaxGold))
+        problems.Add(field, Engine::NumberText::General(value) + " gold is outside 0 to " +
+                                Engine::NumberText::General(LevelLimits::MaxGold));
+}
+
+// Listing every entry of a huge list would bury the one line that matters.
+constexpr std::size_t kListedPerList = 20;
+
 }  // namespace
 
 std::vector<std::string> LevelConfig::Validate() const {
+    using namespace LevelLimits;
     AssetJson::Problems problems;
     if (!IsDefined(BackgoundType))
         problems.Add("BackgoundType", "unknown background " + std::to_string(static_cast<std::int32_t>(BackgoundType)));
     if (!IsDefined(Difficulty))
         problems.Add("Difficulty", "unknown difficulty " + std::to_string(static_cast<std::int32_t>(Difficulty)));
+    CheckGold(problems, "GoldRevive", GoldRevive);
+    CheckGold(problems, "GoldReward", GoldReward);
+    CheckCount(problems, "ItemRewards", ItemRewards.size(), MaxItemRewards, "items");
+    CheckCount(problems, "CarDatas", CarDatas.size(), MaxLotCars, "cars");
+    CheckCount(problems, "TunnelDatas", TunnelDatas.size(), MaxTunnels, "tunnels");
+    CheckCount(problems, "CustomerOrder", CustomerOrder.size(), MaxPassengers, "passengers");
+    // Beyond a limit the records themselves are not looked at: the level is refused anyway.
+    if (!problems.Empty()) return problems.List();
+
     for (std::size_t i = 0; i < CarDatas.size(); ++i) {
         const CarData& car = CarDatas[i];
         const std::string record = "CarDatas[" + std::to_string(i) + "]";
-        CheckCar(problems, record, car.CarType, car.ColorType);
-        CheckVectorText(problems, record + ".Position", car.Position);
-        CheckVectorText(problems, record + ".Rotation", car.Rotation);
+        CheckColor(problems, record, car.ColorType);
+        CheckVectorText(problems, record + ".Position", car.Position, MaxCoordinate, "world units");
+        CheckVectorText(problems, record + ".Rotation", car.Rotation, MaxAngle, "degrees");
     }
     for (std::size_t i = 0; i < TunnelDatas.size(); ++i) {
         const TunnelData& tunnel = TunnelDatas[i];
         const std::string record = "TunnelDatas[" + std::to_string(i) + "]";
-        for (std::size_t j = 0; j < tunnel.TunnelCars.size(); ++j)
-            CheckCar(problems, record + ".TunnelCars[" + std::to_string(j) + "]", tunnel.TunnelCars[j].CarType,
-                     tunnel.TunnelCars[j].ColorType);
-        CheckVectorText(problems, record + ".Position", tunnel.Position);
-        CheckVectorText(problems, record + ".Rotation", tunnel.Rotation);
+        CheckCount(problems, record + ".TunnelCars", tunnel.TunnelCars.size(), MaxTunnelCars, "cars");
+        for (std::size_t j = 0; j < tunnel.TunnelCars.size() && j < MaxTunnelCars; ++j)
+            CheckColor(problems, record + ".TunnelCars[" + std::to_string(j) + "]", tunnel.TunnelCars[j].ColorType);
+        CheckVectorText(problems, record + ".Position", tunnel.Position, MaxCoordinate, "world units");
+        CheckVectorText(problems, record + ".Rotation", tunnel.Rotation, MaxAngle, "degrees");
     }
     CheckColorKeys(problems, "CustomerColorCounting", CustomerColorCounting);
     CheckColorKeys(problems, "ColorMapping", ColorMapping);
+    // A passenger of no colour could never board; the board's colours are the ten of ColorType.
+    std::size_t noColour = 0;
+    for (std::size_t i = 0; i < CustomerOrder.size(); ++i) {
+        if (IsDefined(static_cast<ColorType>(CustomerOrder[i]))) continue;
+        if (++noColour <= kListedPerList)
+            problems.Add("CustomerOrder[" + std::to_string(i) + "]",
+                         std::to_string(CustomerOrder[i]) + " is not a colour (0 to 9)");
+    }
+    if (noColour > kListedPerList)
+        problems.Add("CustomerOrder", std::to_string(noColour - kListedPerList) + " more entries are not a colour");
     // With nobody waiting the level would be won before the first tap.
     if (CustomerOrder.empty()) problems.Add("CustomerOrder", "the passenger line is empty");
     return problems.List();
+}
+
+std::vector<std::string> LevelConfig::UndefinedCars() const {
+    std::vector<std::string> cars;
+    const auto check = [&cars](const std::string& record, const CarType carType) {
+        if (!IsDefined(carType))
+            cars.push_back(record + ".CarType: unknown car type " + std::to_string(static_cast<std::int32_t>(carType)));
+    };
+    for (std::size_t i = 0; i < CarDatas.size(); ++i) check("CarDatas[" + std::to_string(i) + "]", CarDatas[i].CarType);
+    for (std::size_t i = 0; i < TunnelDatas.size(); ++i)
+        for (std::size_t j = 0; j < TunnelDatas[i].TunnelCars.size(); ++j)
+            check("TunnelDatas[" + std::to_string(i) + "].TunnelCars[" + std::to_string(j) + "]",
+                  TunnelDatas[i].TunnelCars[j].CarType);
+    return cars;
 }
 
 std::shared_ptr<LevelConfig> LevelConfig::FromJson(const nlohmann::json& json, const std::string& file) {
@@ -246,7 +341,25 @@ std::shared_ptr<LevelConfig> LevelConfig::FromJson(const nlohmann::json& json, c
     // Probably a misspelt member: the level still loads, but its author should hear of it.
     for (const std::string& member : problems.UnknownMembers())
         Engine::Log::Warning(file + ": " + member + ": unknown member ignored");
+    for (const std::string& car : level->UndefinedCars()) Engine::Log::Warning(file + ": " + car + "; the car is skipped");
     return level;
+}
+
+std::shared_ptr<LevelConfig> LevelConfig::ReadFile(const std::filesystem::path& file, std::vector<std::string>& problems) {
+    problems.clear();
+    const Engine::JsonFile json = Engine::ReadJsonFile(file);
+    if (!json) {
+        problems.push_back(json.Error);
+        return nullptr;
+    }
+    try {
+        return FromJson(*json.Value, file.string());
+    } catch (const AssetJson::DataAssetError& e) {
+        problems = e.Problems();
+    } catch (const std::exception& e) {
+        problems.push_back(Engine::ShortMessage(e.what()));
+    }
+    return nullptr;
 }
 
 std::shared_ptr<const LevelConfig> LevelConfig::Load(std::string_view path, Engine::LoadError* error) {
@@ -270,7 +383,7 @@ int LevelConfig::CountShippedLevels() {
     std::set<long long> numbers;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
+        if (it->is_directory(ec)) continue;  // anything else is a level file, sound or not
         const std::string name = it->path().filename().string();
         constexpr std::string_view prefix = "Level", suffix = ".json";
         if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
@@ -301,6 +414,17 @@ LevelPathChoice LevelConfig::FindLevelPath(int levelIndex, int loopStart) {
 }
 
 // ------------------------------------------------------------------ level against the configuration
+
+std::vector<std::string> CheckLevelAgainstSlots(const LevelConfig& level, const int slotCount) {
+    AssetJson::Problems problems;
+    if (level.UnlockedParkingSlot < 1)
+        problems.Add("UnlockedParkingSlot", std::to_string(level.UnlockedParkingSlot) +
+                                                " opens no slot, so no car can ever park");
+    if (level.UnlockedParkingSlot > slotCount)
+        problems.Add("UnlockedParkingSlot", std::to_string(level.UnlockedParkingSlot) + " but the board has " +
+                                                std::to_string(slotCount) + " slots");
+    return problems.List();
+}
 
 std::vector<std::string> CheckLevelAgainstConfig(const LevelConfig& level, const GameConfig& config) {
     AssetJson::Problems problems;

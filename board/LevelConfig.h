@@ -3,8 +3,10 @@
 // i.e. resources/LevelConfig/Level<N>.json, read-only while the game runs.
 //
 // File format (member names are the field names; enumerations are stored as their integer values;
-// dictionaries are arrays of {"Key", "Value"} so that their order is kept; a member left out takes
-// the value of a new level; anything else that is wrong refuses the file):
+// integers may be written with a fraction of zero (4.0); dictionaries are arrays of {"Key", "Value"}
+// so that their order is kept, or JSON objects {"0": 4}, whose entries are taken by ascending key;
+// a member left out takes the value of a new level; a car of an undefined type is skipped with a
+// line in the log; anything else that is wrong refuses the file):
 //   {"Level": 1, "BackgoundType": 0, "Difficulty": 0, "GoldRevive": 100.0, "GoldReward": 100.0,
 //    "ItemRewards": [3], "UnlockedParkingSlot": 4,
 //    "CarDatas": [{"CarType": 0, "ColorType": 0, "Position": "(1.50, 0.00, -3.25)", "Rotation": "(0, 90, 0)"}],
@@ -16,16 +18,21 @@
 #pragma once
 
 #include "board/BoardTypes.h"
+#include "engine/JsonFile.h"
 #include "engine/Resources.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct GameConfig;
@@ -76,6 +83,19 @@ struct LevelPathChoice {
     bool Cycled = false;
 };
 
+// What a level may hold for the board to play it: dense levels fit well inside, while a damaged
+// or hand-made file with thousands of cars, or cars a kilometre away, is refused with a message.
+namespace LevelLimits {
+inline constexpr std::size_t MaxLotCars = 48;        // cars standing in the lot
+inline constexpr std::size_t MaxTunnels = 8;
+inline constexpr std::size_t MaxTunnelCars = 16;     // cars queued in one tunnel
+inline constexpr std::size_t MaxPassengers = 2000;   // entries of CustomerOrder
+inline constexpr std::size_t MaxItemRewards = 64;
+inline constexpr float MaxCoordinate = 1000.f;       // |x|, |y|, |z| of a position, world units
+inline constexpr float MaxAngle = 3600.f;            // |angle| of a rotation, degrees
+inline constexpr float MaxGold = 1'000'000.f;        // GoldRevive and GoldReward lie in [0, MaxGold]
+}  // namespace LevelLimits
+
 struct LevelConfig {
     std::int32_t Level = 0;  // informative only
     InGameBackgoundType BackgoundType = InGameBackgoundType::Background1;
@@ -100,9 +120,12 @@ struct LevelConfig {
     OrderedDictionary<std::int32_t, std::int32_t> GetCustomerMapping() const;
 
     // Every reason this level cannot be built, each as "Record.Field: why" (empty when it is sound):
-    // undefined enumeration values, position or rotation text that is not three numbers, an empty
-    // passenger line.
+    // undefined enumeration values other than car types, position or rotation text that is not three
+    // numbers or beyond LevelLimits, counts beyond LevelLimits, passenger colours that are no colour,
+    // prices and rewards outside [0, MaxGold], an empty passenger line.
     std::vector<std::string> Validate() const;
+    // The cars of an undefined type, which the board skips: "CarDatas[3].CarType: unknown car type 7".
+    std::vector<std::string> UndefinedCars() const;
 
     // Reads a level from its JSON (`file` names it in messages) and validates it. Throws
     // AssetJson::DataAssetError listing every problem.
@@ -111,6 +134,10 @@ struct LevelConfig {
     // when the file is missing or refused (written to the log when `error` is null); error->Text() reads
     // ".../LevelConfig/Level3.json: CarDatas[2].Position: expected three numbers, got '(1.5,,2)': y is empty".
     static std::shared_ptr<const LevelConfig> Load(std::string_view path, Engine::LoadError* error = nullptr);
+    // Reads a level file from anywhere (the level tools, a level given on a command line) the way the
+    // game reads its own. nullptr with every problem in `problems`, each "Field: why", when it is
+    // missing, malformed or refused.
+    static std::shared_ptr<LevelConfig> ReadFile(const std::filesystem::path& file, std::vector<std::string>& problems);
 
     // "LevelConfig/Level" followed by index + 1: levels are numbered from 1, saved indices from 0.
     static std::string PathForLevelIndex(int levelIndex);
@@ -127,6 +154,8 @@ struct LevelConfig {
 // colours as the level's ColorMapping has keys, for every palette the draw may pick. Each problem
 // reads "Record.Field: why"; the caller adds which level it was.
 std::vector<std::string> CheckLevelAgainstConfig(const LevelConfig& level, const GameConfig& config);
+// What the level needs from the board's scene: at least one open slot and no more than the board has.
+std::vector<std::string> CheckLevelAgainstSlots(const LevelConfig& level, int slotCount);
 
 // Reading the board's data assets (levels, the game configuration, the passenger pictures) from JSON,
 // collecting every mistake with the field it sits in, so that an author sees all of them at once.
@@ -143,18 +172,26 @@ private:
 
 class Problems {
 public:
+    // A damaged file may hold a million bad entries; the first of each kind are listed, the rest counted.
+    static constexpr std::size_t Listed = 50;
+
     void Add(const std::string& field, const std::string& why);
     bool Empty() const { return _list.empty(); }
-    const std::vector<std::string>& List() const { return _list; }
-    void Append(const std::vector<std::string>& problems) { _list.insert(_list.end(), problems.begin(), problems.end()); }
+    // The problems listed so far, closed by a count of the rest when there were more.
+    std::vector<std::string> List() const;
+    std::size_t Count() const { return _list.size() + _more; }
+    void Append(const std::vector<std::string>& problems) {
+        for (const std::string& p : problems) Add({}, p);
+    }
     // Members the asset does not know; the caller writes them to the log (they may be newer fields).
-    void Unknown(const std::string& field) { _unknown.push_back(field); }
+    void Unknown(const std::string& field);
     const std::vector<std::string>& UnknownMembers() const { return _unknown; }
     // Throws DataAssetError when any problem was found.
     void ThrowIfAny() const;
 
 private:
     std::vector<std::string> _list;
+    std::size_t _more = 0;
     std::vector<std::string> _unknown;
 };
 
@@ -177,9 +214,9 @@ template <class E>
     requires std::is_enum_v<E>
 void Read(Problems& problems, const nlohmann::json& value, const std::string& field, E& out) {
     std::int32_t number = static_cast<std::int32_t>(out);
-    const std::size_t before = problems.List().size();
+    const std::size_t before = problems.Count();
     Read(problems, value, field, number);
-    if (problems.List().size() == before) out = static_cast<E>(number);
+    if (problems.Count() == before) out = static_cast<E>(number);
 }
 
 template <class T>
@@ -193,8 +230,36 @@ void Read(Problems& problems, const nlohmann::json& value, const std::string& fi
     out = std::move(items);
 }
 
+// The key of a dictionary written as a JSON object ({"0": 4}): the decimal text of an integer.
+std::optional<std::int32_t> ObjectKey(const std::string& key);
+
 template <class K, class V>
 void Read(Problems& problems, const nlohmann::json& value, const std::string& field, OrderedDictionary<K, V>& out) {
+    if (value.is_object()) {
+        // A JSON object keeps no order of its own, so its entries are taken by ascending key.
+        std::vector<std::pair<std::int32_t, const nlohmann::json*>> keyed;
+        const std::size_t before = problems.Count();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const std::string entryField = field + "." + Engine::ShortMessage(it.key(), 40);
+            if (const std::optional<std::int32_t> key = ObjectKey(it.key())) {
+                keyed.emplace_back(*key, &it.value());
+            } else {
+                problems.Add(entryField, "a key must be a whole number");
+            }
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        OrderedDictionary<K, V> entries;
+        for (const auto& [number, entryValue] : keyed) {
+            const std::string entryField = field + "." + std::to_string(number);
+            K k{};
+            Read(problems, nlohmann::json(number), entryField, k);
+            V v{};
+            Read(problems, *entryValue, entryField, v);
+            if (!entries.Add(k, std::move(v))) problems.Add(entryField, "the key " + std::to_string(number) + " is listed twice");
+        }
+        if (problems.Count() == before) out = std::move(entries);
+        return;
+    }
     if (!value.is_array()) {
         problems.Add(field, "expected a list of {\"Key\", \"Value\"} entries, got " + Shown(value));
         return;
@@ -210,12 +275,12 @@ void Read(Problems& problems, const nlohmann::json& value, const std::string& fi
             problems.Add(entryField, "has no Key");
             continue;
         }
-        const std::size_t before = problems.List().size();
+        const std::size_t before = problems.Count();
         K k{};
         Read(problems, *key, entryField + ".Key", k);
         V v{};
         if (const auto val = entry.find("Value"); val != entry.end()) Read(problems, *val, entryField + ".Value", v);
-        if (problems.List().size() != before) continue;
+        if (problems.Count() != before) continue;
         // A dictionary holds each key once; a second entry would silently win or lose.
         if (!entries.Add(k, std::move(v)))
             problems.Add(entryField + ".Key", "the key " + Shown(*key) + " is listed twice");

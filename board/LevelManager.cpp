@@ -106,9 +106,19 @@ bool LevelManager::BuildIfSound(std::shared_ptr<const LevelConfig> levelConfig, 
         Refuse(file + ": no level configuration");
         return false;
     }
+    // Without its configuration no level can be built, and the fault is the configuration's.
+    if (const std::string& failure = GameAccess::Config().LoadFailure; !failure.empty()) {
+        Refuse(failure);
+        return false;
+    }
     std::vector<std::string> problems = levelConfig->Validate();
-    const std::vector<std::string> againstConfig = CheckLevelAgainstConfig(*levelConfig, GameAccess::Config());
-    problems.insert(problems.end(), againstConfig.begin(), againstConfig.end());
+    if (problems.empty()) {
+        const std::vector<std::string> againstConfig = CheckLevelAgainstConfig(*levelConfig, GameAccess::Config());
+        problems.insert(problems.end(), againstConfig.begin(), againstConfig.end());
+        const std::vector<std::string> againstSlots =
+            CheckLevelAgainstSlots(*levelConfig, static_cast<int>(_parkingSlots.size()));
+        problems.insert(problems.end(), againstSlots.begin(), againstSlots.end());
+    }
     if (!problems.empty()) {
         Refuse(file + ": " + Joined(problems));
         return false;

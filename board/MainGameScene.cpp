@@ -8,6 +8,7 @@
 #include "board/ParkingSlotController.h"
 #include "board/TunnelController.h"
 #include "engine/GameObject.h"
+#include "engine/JsonFile.h"
 #include "engine/Layers.h"
 #include "engine/Material.h"
 #include "engine/Physics.h"
@@ -30,6 +31,7 @@
 #include "vehicles/UITouchHandler.h"
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -106,6 +108,10 @@ struct Layout {
     }
 };
 
+constexpr double kMaxSpeed = 200.0;   // world units a second
+constexpr double kMaxSeconds = 10.0;  // of an effect
+constexpr std::size_t kMaxSlots = 32;
+
 // Reading with the field in every complaint: "ParkingSlots[2].CarReachingPoint: expected [x, y, z]".
 class Reader {
 public:
@@ -118,9 +124,16 @@ public:
     static std::string Join(const std::string& field, const std::string& name) {
         return field.empty() ? name : field + "." + name;
     }
-    static float Number(const json& value, const std::string& field) {
-        if (!value.is_number()) throw std::runtime_error(field + ": expected a number");
-        return value.get<float>();
+    // Every number of the scene: world units, pixels, seconds, degrees. Far beyond them a value
+    // only comes from a damaged file, and would stall or break the board (a car that never stops).
+    static constexpr double kLargest = 10'000.0;
+    static float Number(const json& value, const std::string& field, double lo = -kLargest, double hi = kLargest) {
+        return Engine::RequireNumber(value, field, lo, hi);
+    }
+    static int Whole(const json& value, const std::string& field, double lo, double hi) {
+        const float v = Number(value, field, lo, hi);
+        if (v != std::trunc(v)) throw std::runtime_error(field + ": expected a whole number");
+        return static_cast<int>(v);
     }
     static std::string Text(const json& value, const std::string& field) {
         if (!value.is_string()) throw std::runtime_error(field + ": expected text");
@@ -173,9 +186,10 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     const json& camera = Reader::At(root, "", "Camera");
     l->CameraPosition = Reader::Vec3(Reader::At(camera, "Camera", "Position"), "Camera.Position");
     l->CameraRotation = Reader::Vec3(Reader::At(camera, "Camera", "Rotation"), "Camera.Rotation");
-    l->FieldOfView = Reader::Number(Reader::At(camera, "Camera", "FieldOfView"), "Camera.FieldOfView");
-    l->PixelWidth = Reader::Number(Reader::At(camera, "Camera", "PixelWidth"), "Camera.PixelWidth");
-    l->PixelHeight = Reader::Number(Reader::At(camera, "Camera", "PixelHeight"), "Camera.PixelHeight");
+    l->FieldOfView = Reader::Number(Reader::At(camera, "Camera", "FieldOfView"), "Camera.FieldOfView", 1, 179);
+    l->PixelWidth = Reader::Number(Reader::At(camera, "Camera", "PixelWidth"), "Camera.PixelWidth", 1, Reader::kLargest);
+    l->PixelHeight =
+        Reader::Number(Reader::At(camera, "Camera", "PixelHeight"), "Camera.PixelHeight", 1, Reader::kLargest);
 
     const json& lot = Reader::At(root, "", "Lot");
     const Vector3 lotCenter = Reader::Vec3(Reader::At(lot, "Lot", "Center"), "Lot.Center");
@@ -183,11 +197,13 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     l->LotSize = Reader::Vec2(Reader::At(lot, "Lot", "Size"), "Lot.Size");
 
     const json& car = Reader::At(root, "", "Car");
-    l->CarSpeed = Reader::Number(Reader::At(car, "Car", "Speed"), "Car.Speed");
-    l->SensorInset = Reader::Number(Reader::At(car, "Car", "SensorInset"), "Car.SensorInset");
-    l->ShakeDuration = Reader::Number(Reader::At(car, "Car", "ShakeEffectDuration"), "Car.ShakeEffectDuration");
-    l->ShakeIntensity = Reader::Number(Reader::At(car, "Car", "ShakeIntensity"), "Car.ShakeIntensity");
-    l->ShakeVibrato = static_cast<int>(Reader::Number(Reader::At(car, "Car", "ShakeVibrato"), "Car.ShakeVibrato"));
+    // A car crosses the lot in well under a second at the fastest; faster, it would skip through edges.
+    l->CarSpeed = Reader::Number(Reader::At(car, "Car", "Speed"), "Car.Speed", 0, kMaxSpeed);
+    l->SensorInset = Reader::Number(Reader::At(car, "Car", "SensorInset"), "Car.SensorInset", 0, 10);
+    l->ShakeDuration =
+        Reader::Number(Reader::At(car, "Car", "ShakeEffectDuration"), "Car.ShakeEffectDuration", 0, kMaxSeconds);
+    l->ShakeIntensity = Reader::Number(Reader::At(car, "Car", "ShakeIntensity"), "Car.ShakeIntensity", 0, 360);
+    l->ShakeVibrato = Reader::Whole(Reader::At(car, "Car", "ShakeVibrato"), "Car.ShakeVibrato", 0, 100);
     if (!(l->CarSpeed > 0.f)) throw std::runtime_error("Car.Speed: must be greater than 0");
 
     const json& materials = Reader::At(root, "", "Materials");
@@ -200,8 +216,7 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
         const std::string field = "LevelBounds[" + std::to_string(i) + "]";
         BoundLayout b;
         b.Name = Reader::Text(Reader::At(bounds[i], field, "Name"), field + ".Name");
-        const int type = static_cast<int>(Reader::Number(Reader::At(bounds[i], field, "BoundType"), field + ".BoundType"));
-        if (type < 0 || type > 3) throw std::runtime_error(field + ".BoundType: expected 0 (Top) to 3 (Right)");
+        const int type = Reader::Whole(Reader::At(bounds[i], field, "BoundType"), field + ".BoundType", 0, 3);
         b.BoundType = static_cast<LevelBounding::BoundingType>(type);
         b.Center = Reader::Vec3(Reader::At(bounds[i], field, "Center"), field + ".Center");
         b.Size = Reader::Vec3(Reader::At(bounds[i], field, "Size"), field + ".Size");
@@ -219,6 +234,9 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     }
 
     const json& slots = Reader::List(Reader::At(root, "", "ParkingSlots"), "ParkingSlots");
+    if (slots.empty() || slots.size() > kMaxSlots)
+        throw std::runtime_error("ParkingSlots: expected 1 to " + std::to_string(kMaxSlots) + " slots, got " +
+                                 std::to_string(slots.size()));
     for (std::size_t i = 0; i < slots.size(); ++i) l->Slots.push_back(ReadSlot(slots[i], "ParkingSlots[" + std::to_string(i) + "]"));
     l->SlotSize = Reader::Vec3(Reader::At(root, "", "SlotSize"), "SlotSize");
     l->Vip = ReadSlot(Reader::At(root, "", "VipParkingSlot"), "VipParkingSlot");
@@ -227,12 +245,12 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     const json& line = Reader::At(root, "", "CustomerLine");
     l->FirstPos = Reader::Vec3(Reader::At(line, "CustomerLine", "FirstPos"), "CustomerLine.FirstPos");
     l->Spacing = Reader::Number(Reader::At(line, "CustomerLine", "DistanceBetweenCustomers"),
-                                "CustomerLine.DistanceBetweenCustomers");
+                                "CustomerLine.DistanceBetweenCustomers", 0.01, 100);
     const json& waypoints = Reader::List(Reader::At(line, "CustomerLine", "Waypoints"), "CustomerLine.Waypoints");
     for (std::size_t i = 0; i < waypoints.size(); ++i)
         l->Waypoints.push_back(Reader::Vec3(waypoints[i], "CustomerLine.Waypoints[" + std::to_string(i) + "]"));
-    l->VisiblePointIndex = static_cast<int>(
-        Reader::Number(Reader::At(line, "CustomerLine", "VisiblePointIndex"), "CustomerLine.VisiblePointIndex"));
+    l->VisiblePointIndex = Reader::Whole(Reader::At(line, "CustomerLine", "VisiblePointIndex"),
+                                         "CustomerLine.VisiblePointIndex", 0, Reader::kLargest);
     if (l->VisiblePointIndex < 0 || l->VisiblePointIndex >= static_cast<int>(l->Waypoints.size()))
         throw std::runtime_error("CustomerLine.VisiblePointIndex: must name one of the waypoints");
     l->CountLabelPosition =
@@ -251,7 +269,9 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     l->Tunnel.MouthGap = tunnelNumber("MouthGap");
     l->Tunnel.ShakeDuration = tunnelNumber("ShakeDuration");
     l->Tunnel.ShakeStrength = tunnelNumber("ShakeStrength");
-    l->Tunnel.ShakeVibrato = static_cast<int>(tunnelNumber("ShakeVibrato"));
+    l->Tunnel.ShakeVibrato = Reader::Whole(Reader::At(tunnel, "Tunnel", "ShakeVibrato"), "Tunnel.ShakeVibrato", 0, 100);
+    if (l->Tunnel.ShakeDuration < 0.f || l->Tunnel.ShakeDuration > kMaxSeconds)
+        throw std::runtime_error("Tunnel.ShakeDuration: expected 0 to " + std::to_string(int(kMaxSeconds)) + " seconds");
     l->Tunnel.ShakeRandomness = tunnelNumber("ShakeRandomness");
     l->Tunnel.CountLabelHeight = tunnelNumber("CountLabelHeight");
     // Touching counts as overlapping: a mouth on the tunnel's face would find the tunnel in its way.
@@ -276,10 +296,13 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     h.HoverAmplitude = heliNumber("HoverAmplitude");
     h.HoverFrequency = heliNumber("HoverFrequency");
     h.CarStickOffset = heliVec3("CarStickOffset");
-    h.CanvasSortingOrder = static_cast<int>(heliNumber("CanvasSortingOrder"));
+    h.CanvasSortingOrder = Reader::Whole(Reader::At(helicopter, "Helicopter", "CanvasSortingOrder"),
+                                         "Helicopter.CanvasSortingOrder", -1000, 1000);
     h.ButtonSize = heliVec2("ButtonSize");
     h.ButtonOffset = heliVec2("ButtonOffset");
     if (!(h.Speed > 0.f)) throw std::runtime_error("Helicopter.Speed: must be greater than 0");
+    if (h.Speed > kMaxSpeed)
+        throw std::runtime_error("Helicopter.Speed: expected at most " + std::to_string(int(kMaxSpeed)) + " units a second");
 
     const json& backgrounds = Reader::List(Reader::At(root, "", "Backgrounds"), "Backgrounds");
     for (std::size_t i = 0; i < backgrounds.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "board/StringUtil.h"
 
+#include "engine/JsonFile.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -76,7 +78,8 @@ Engine::Vector3 ParseThree(std::string_view text) {
 }  // namespace
 
 FormatError::FormatError(std::string text, int piece, std::string reason)
-    : std::runtime_error("expected three numbers, got '" + text + "': " + reason),
+    : std::runtime_error("expected three numbers, got '" + Engine::ShortMessage(text, 60) + "': " +
+                         Engine::ShortMessage(reason, 120)),
       _text(std::move(text)),
       _piece(piece),
       _reason(std::move(reason)) {}

@@ -1,5 +1,6 @@
 #include "engine/Material.h"
 
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
 
 #include <filesystem>
@@ -8,11 +9,7 @@
 namespace Engine {
 namespace {
 
-std::string Shown(const nlohmann::json& value) {
-    std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
+std::string Shown(const nlohmann::json& value) { return JsonShown(value, 40); }
 
 [[noreturn]] void Fail(std::string_view member, const std::string& why) {
     throw std::runtime_error(std::string(member) + ": " + why);
@@ -20,9 +17,9 @@ std::string Shown(const nlohmann::json& value) {
 
 float UnitNumber(const nlohmann::json& value, std::string_view member) {
     if (!value.is_number()) Fail(member, "expected a number from 0 to 1, got " + Shown(value));
-    const float v = value.get<float>();
-    if (!(v >= 0.f && v <= 1.f)) Fail(member, "expected a number from 0 to 1, got " + Shown(value));
-    return v;
+    const double v = value.get<double>();
+    if (!(v >= 0.0 && v <= 1.0)) Fail(member, "expected a number from 0 to 1, got " + Shown(value));
+    return static_cast<float>(v);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "engine/Resources.h"
 
+#include "engine/JsonFile.h"
+#include "engine/Storage.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace Engine {
 namespace {
@@ -30,31 +31,30 @@ std::filesystem::path Resources::PathOf(std::string_view path) {
 }
 
 bool Resources::Exists(std::string_view path) {
+    // Anything but a folder under the name counts: reading it then says what is wrong with it (a
+    // FIFO, a device), instead of the game looking elsewhere as if it were missing.
     std::error_code ec;
-    return std::filesystem::is_regular_file(PathOf(path), ec);
+    const auto status = std::filesystem::status(PathOf(path), ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 std::optional<std::string> Resources::ReadText(std::string_view path, LoadError* error) {
     const auto full = PathOf(path);
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        if (error) *error = {full.string(), "file not found or unreadable"};
+    const Storage::ReadResult read = Storage::ReadFile(full, JsonLimits{}.MaxBytes);
+    if (!read.Ok()) {
+        if (error) *error = {full.string(), read.NotFound ? "file not found" : read.Error};
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return read.Bytes;
 }
 
 std::optional<nlohmann::json> Resources::ReadJson(std::string_view path, LoadError* error) {
-    auto text = ReadText(path, error);
-    if (!text) return std::nullopt;
-    try {
-        return nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        if (error) *error = {PathOf(path).string(), std::string("malformed JSON: ") + e.what()};
+    JsonFile file = ReadJsonFile(PathOf(path));
+    if (!file) {
+        if (error) *error = {file.File, file.Error};
         return std::nullopt;
     }
+    return std::move(file.Value);
 }
 
 std::map<std::string, std::shared_ptr<const void>, std::less<>>& Resources::Cache() {

@@ -28,11 +28,14 @@ public:
     static std::filesystem::path Root();
     // Full path of the asset at `path` (without extension; ".json" is added when none is given).
     static std::filesystem::path PathOf(std::string_view path);
+    // Whether something other than a folder stands at the asset's path (it may still fail to read).
     static bool Exists(std::string_view path);
 
-    // Reads the asset's text; nullopt with `error` filled when it is missing or unreadable.
+    // Reads the asset's text; nullopt with `error` filled when it is missing, unreadable, not a
+    // regular file or larger than JsonLimits allow.
     static std::optional<std::string> ReadText(std::string_view path, LoadError* error = nullptr);
-    // Reads and parses the asset as JSON; nullopt with `error` filled when missing or malformed.
+    // Reads and parses the asset as JSON within JsonLimits (ReadJsonFile); nullopt with `error`
+    // filled, naming the member, when it is missing, malformed or nested too deep.
     static std::optional<nlohmann::json> ReadJson(std::string_view path, LoadError* error = nullptr);
 
     // A typed asset, parsed once by `parse` and cached by path. Returns nullptr when the file is
@@ -63,6 +66,9 @@ std::shared_ptr<const T> Resources::Load(
         asset = parse(*json, file);
     } catch (const std::exception& e) {
         if (error) *error = {file, e.what()};
+        return nullptr;
+    } catch (...) {
+        if (error) *error = {file, "could not be read"};
         return nullptr;
     }
     if (!asset) {

@@ -1,5 +1,6 @@
 #include "engine/Settings.h"
 
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Storage.h"
@@ -21,6 +22,8 @@ namespace {
 struct SettingsState {
     fs::path File;  // where Values came from; empty until first use
     json Values = json::object();
+    // The file could neither be used nor kept aside: it is left alone and nothing is written.
+    bool LeaveFileAlone = false;
 };
 
 // The device's settings, read once per data directory.
@@ -61,11 +64,12 @@ bool FitsFloat(const json& value) {
 }
 
 std::string Describe(const json& value) {
-    if (value.is_number()) return value.dump() + " (out of range)";
+    if (value.is_number()) return JsonShown(value) + " (out of range)";
     return value.type_name();
 }
 
 bool Write(const SettingsState& state) {
+    if (state.LeaveFileAlone) return false;
     const std::string text = state.Values.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     if (const auto result = Storage::WriteFileAtomically(state.File, text); !result) {
         Log::Error("Settings: " + result.Error);
@@ -77,7 +81,8 @@ bool Write(const SettingsState& state) {
 void Load(SettingsState& state, const fs::path& file) {
     state.File = file;
     state.Values = json::object();
-    const Storage::ReadResult read = Storage::ReadFile(file);
+    state.LeaveFileAlone = false;
+    const Storage::ReadResult read = Storage::ReadFile(file, JsonLimits{}.MaxBytes);
     if (read.NotFound) return;
     Storage::RemoveStaleTemporaryFiles(file);
 
@@ -86,13 +91,14 @@ void Load(SettingsState& state, const fs::path& file) {
         Log::Error(fmt::format("Settings: {}; starting with no settings", read.Error));
         damaged = true;
     } else {
+        Engine::JsonFile parsedFile = ParseJson(read.Bytes, file.string());
         json parsed;
-        try {
-            parsed = json::parse(read.Bytes);
-        } catch (const json::exception& e) {
-            Log::Error(fmt::format("Settings file \"{}\" is not valid JSON ({}); starting with no settings",
-                                   file.string(), e.what()));
+        if (!parsedFile) {
+            Log::Error(fmt::format("Settings file \"{}\" cannot be used ({}); starting with no settings", file.string(),
+                                   parsedFile.Error));
             damaged = true;
+        } else {
+            parsed = std::move(*parsedFile.Value);
         }
         if (!damaged && !parsed.is_object()) {
             Log::Error(fmt::format("Settings file \"{}\" holds {}, not an object; starting with no settings",
@@ -100,16 +106,22 @@ void Load(SettingsState& state, const fs::path& file) {
             damaged = true;
         }
         if (!damaged) {
+            // A damaged file may hold any number of bad keys; the log names the first few.
+            constexpr std::size_t kNamedKeys = 10;
+            std::size_t dropped = 0;
             for (auto& [key, value] : parsed.items()) {
                 if (value.is_string() || FitsInt(value) || FitsFloat(value)) {
                     state.Values[key] = std::move(value);
-                } else {
+                } else if (++dropped <= kNamedKeys) {
                     Log::Warning(fmt::format("Settings file \"{}\": key \"{}\" holds {}, not a string, int or "
                                              "float; dropped",
-                                             file.string(), key, Describe(value)));
-                    damaged = true;
+                                             file.string(), ShortMessage(key, 60), Describe(value)));
                 }
             }
+            if (dropped > kNamedKeys)
+                Log::Warning(fmt::format("Settings file \"{}\": {} more keys of other kinds dropped", file.string(),
+                                         dropped - kNamedKeys));
+            damaged = dropped > 0;
         }
     }
     if (!damaged) return;
@@ -118,13 +130,23 @@ void Load(SettingsState& state, const fs::path& file) {
         Log::Warning(fmt::format("Settings: the original of \"{}\" was kept as \"{}\"", file.string(),
                                  backup.Path.string()));
     } else {
-        Log::Error("Settings: cannot keep the original: " + backup.Error);
+        Log::Error("Settings: cannot keep the original (" + backup.Error + "); the file is left as it is and " +
+                   "changed settings last until the game closes");
+        state.LeaveFileAlone = true;
+        return;
     }
     Write(state);
 }
 
+// Set by KeepInMemory: no file is read or written, and the data directory is never asked for.
+bool& InMemory() {
+    static bool inMemory = false;
+    return inMemory;
+}
+
 SettingsState& Loaded() {
     SettingsState& state = State();
+    if (InMemory()) return state;
     if (const fs::path file = Settings::FilePath(); state.File != file) Load(state, file);
     return state;
 }
@@ -185,5 +207,13 @@ void Settings::DeleteKey(std::string_view key) {
 bool Settings::Save() { return Write(Loaded()); }
 
 void Settings::Reload() { State().File.clear(); }
+
+void Settings::KeepInMemory() {
+    InMemory() = true;
+    SettingsState& state = State();
+    state.File.clear();
+    state.Values = json::object();
+    state.LeaveFileAlone = true;
+}
 
 }  // namespace Engine

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -80,11 +82,23 @@ int SyncDirectory(const fs::path& directory) {
     return error;
 }
 
-// A replacement keeps the permissions of the file it replaces.
+// A replacement keeps who may read the file it replaces, but its owner may always read and write
+// it and nobody else may write it: a save of mode 000 would otherwise make every start a new game.
 mode_t ModeFor(const fs::path& target) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return (st.st_mode & 0644) | 0600;
     return 0644;
+}
+
+// Gives the finished temporary file `temporary` the name `target` unless that name is taken
+// (EEXIST then). The name appears with the whole content or not at all.
+int RenameNoReplace(const std::string& temporary, const fs::path& target) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a second name, then the temporary one goes.
+    if (::link(temporary.c_str(), target.c_str()) != 0) return errno;
+    ::unlink(temporary.c_str());
+    return 0;
 }
 
 std::string LocalStamp() {
@@ -136,9 +150,10 @@ WriteResult WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     return {};
 }
 
-ReadResult ReadFile(const fs::path& path) {
+ReadResult ReadFile(const fs::path& path, const std::size_t maxBytes) {
     ReadResult result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO under the name is refused below instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         result.NotFound = error == ENOENT;
@@ -146,12 +161,29 @@ ReadResult ReadFile(const fs::path& path) {
         return result;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        result.Error = "cannot read " + Quoted(path) + ": " + ErrnoText(EISDIR);
+        result.Error = "cannot read " + Quoted(path) + ": " + ErrnoText(error);
         return result;
     }
-    char buffer[16384];
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.Error = "cannot read " + Quoted(path) + ": " +
+                       (S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : std::string("not a regular file"));
+        return result;
+    }
+    const auto tooLarge = [&] {
+        result.Error = "cannot read " + Quoted(path) + ": larger than " + std::to_string(maxBytes) + " bytes";
+        result.Bytes.clear();
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        tooLarge();
+        return result;
+    }
+    result.Bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) break;
@@ -162,6 +194,11 @@ ReadResult ReadFile(const fs::path& path) {
             result.Bytes.clear();
             break;
         }
+        // A file that grows while it is read is held to the same limit.
+        if (result.Bytes.size() + static_cast<size_t>(n) > maxBytes) {
+            tooLarge();
+            break;
+        }
         result.Bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -169,24 +206,37 @@ ReadResult ReadFile(const fs::path& path) {
 }
 
 BackupResult BackupFile(const fs::path& path) {
+    // A file too large to copy, or not a regular file, is kept by a second name below.
     const ReadResult original = ReadFile(path);
     if (original.NotFound) return {{}, "no file to back up at " + Quoted(path)};
+    const fs::path directory = DirectoryOf(path);
+    std::string temporary;
+    if (original.Ok()) {
+        // The copy is finished under a temporary name, which the next start removes if a kill
+        // interrupts this; only a whole copy ever gets a backup's name.
+        temporary = (directory / (TemporaryPrefix(path) + "XXXXXX")).string();
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            return {{}, "cannot create a temporary file beside " + Quoted(path) + ": " + ErrnoText(error)};
+        }
+        int error = ::fchmod(fd, ModeFor(path)) != 0 ? errno : 0;
+        if (!error) error = WriteAll(fd, original.Bytes);
+        if (!error && ::fsync(fd) != 0) error = errno;
+        if (::close(fd) != 0 && !error) error = errno;
+        if (error) {
+            ::unlink(temporary.c_str());
+            return {{}, "cannot write a backup of " + Quoted(path) + ": " + ErrnoText(error)};
+        }
+    }
     const std::string stem = path.string() + ".bad-" + LocalStamp() + "-";
     for (int n = 1; n <= 1000; ++n) {
         const fs::path candidate(stem + std::to_string(n));
         if (original.Ok()) {
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ModeFor(path));
-            if (fd < 0) {
-                const int error = errno;
+            if (const int error = RenameNoReplace(temporary, candidate)) {
                 if (error == EEXIST) continue;
-                return {{}, "cannot create the backup " + Quoted(candidate) + ": " + ErrnoText(error)};
-            }
-            int error = WriteAll(fd, original.Bytes);
-            if (!error && ::fsync(fd) != 0) error = errno;
-            if (::close(fd) != 0 && !error) error = errno;
-            if (error) {
-                ::unlink(candidate.c_str());
-                return {{}, "cannot write the backup " + Quoted(candidate) + ": " + ErrnoText(error)};
+                ::unlink(temporary.c_str());
+                return {{}, "cannot name the backup " + Quoted(candidate) + ": " + ErrnoText(error)};
             }
         } else if (::link(path.c_str(), candidate.c_str()) != 0) {
             const int error = errno;
@@ -195,9 +245,10 @@ BackupResult BackupFile(const fs::path& path) {
         }
         // The rewrite that follows a backup syncs the same directory, which also makes this name
         // durable; a failure here loses nothing.
-        (void)SyncDirectory(DirectoryOf(path));
+        (void)SyncDirectory(directory);
         return {candidate, {}};
     }
+    if (!temporary.empty()) ::unlink(temporary.c_str());
     return {{}, "too many backups of " + Quoted(path) + " in one second"};
 }
 

@@ -29,7 +29,9 @@ struct WriteResult {
 
 // Replaces `path` with `bytes` atomically: temporary file in the same directory, write, fsync,
 // rename over the target, fsync of the directory. On failure the target keeps its old content
-// (or stays absent) and no temporary file is left behind.
+// (or stays absent) and no temporary file is left behind. The new file can always be read and
+// written by its owner: it keeps the read permissions of the file it replaces, never a mode that
+// would lock the game out of its own file (a new file gets 0644).
 WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 struct ReadResult {
@@ -39,7 +41,13 @@ struct ReadResult {
     bool Ok() const { return Error.empty(); }
 };
 
-ReadResult ReadFile(const std::filesystem::path& path);
+// The most ReadFile reads unless told otherwise.
+inline constexpr std::size_t DefaultMaxReadBytes = std::size_t{64} << 20;
+
+// Reads the whole file at `path` when it is a regular file (after symbolic links) of at most
+// `maxBytes` bytes. Anything else under that name (a directory, a FIFO, a device) is an error at
+// once: the open never blocks and nothing endless is read.
+ReadResult ReadFile(const std::filesystem::path& path, std::size_t maxBytes = DefaultMaxReadBytes);
 
 struct BackupResult {
     std::filesystem::path Path;  // the copy; empty on failure
@@ -49,8 +57,11 @@ struct BackupResult {
 
 // Keeps the current content of `path` in a new file beside it, named
 // "<name>.bad-<local yyyymmdd-hhmmss>-<n>" with the first free n from 1, so several can exist.
-// The copy is on disk when this returns. A file that cannot be read is kept by a second hard
-// link instead, which is as good a copy here because every write replaces files by renaming.
+// The copy is written like every other file (temporary file, then a new name that never replaces
+// another), so a kill leaves a whole backup or none, and is on disk when this returns. It gets the
+// owner's read and write permission whatever the original had. A file that cannot be read is kept
+// by a second hard link instead, which is as good a copy here because every write replaces files
+// by renaming.
 BackupResult BackupFile(const std::filesystem::path& path);
 
 // Removes temporary files that an interrupted WriteFileAtomically(target) left beside `target`.

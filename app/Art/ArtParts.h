@@ -77,5 +77,6 @@ std::vector<Picture> Icons();
 void DrawPadlock(Canvas& c, Vec2 centre, float scale);
 std::vector<Picture> Interface();  // panel, button, car arrow, locked slot, effects, shadow
 std::vector<Picture> Grounds();    // ground textures and backgrounds
+std::vector<Picture> Collection(); // challenge vehicles, collection items and pages, tick, glow
 
 }  // namespace Art::Parts

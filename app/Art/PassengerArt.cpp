@@ -113,7 +113,10 @@ Color BodyColor(ColorType color) {
     Color c = Hex(i < FallbackColors.size() ? FallbackColors[i] : 0xFFFFFF);
     if (auto json = Engine::Resources::ReadJson("Materials/Car4_" + ColorTypeName(color))) {
         const auto it = json->find("Color");
-        if (it != json->end() && it->is_array() && it->size() >= 3) {
+        // The material's loader reports a bad colour; the picture keeps its fallback then.
+        const auto unit = [](const nlohmann::json& v) { return v.is_number() && v >= 0.0 && v <= 1.0; };
+        if (it != json->end() && it->is_array() && it->size() >= 3 && unit((*it)[0]) && unit((*it)[1]) &&
+            unit((*it)[2])) {
             c = Color{(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), 1.f};
         }
     }

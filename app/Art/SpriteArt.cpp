@@ -109,7 +109,7 @@ void RegisterAll(Engine::ImageRegistry& registry) {
     constexpr std::size_t poses = 12;
     std::vector<Parts::Picture> pictures;
     // The biggest pictures first, so no long task starts last.
-    for (auto family : {Parts::Grounds, Parts::Icons, Parts::Interface, Parts::Symbols})
+    for (auto family : {Parts::Grounds, Parts::Icons, Parts::Collection, Parts::Interface, Parts::Symbols})
         for (auto& picture : family()) pictures.push_back(std::move(picture));
     results.resize(poses + pictures.size());
     for (std::size_t i = 0; i < pictures.size(); ++i) {

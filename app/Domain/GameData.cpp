@@ -1,8 +1,11 @@
 #include "app/Domain/GameData.h"
 
+#include "engine/JsonFile.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -51,29 +54,132 @@ int DaysInMonth(const int year, const int month) {
 
 }  // namespace
 
-std::optional<SaveClock::time_point> ParseSaveTime(const std::string_view text) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (text.size() != 10 && text.size() != 19) return std::nullopt;
-    if (!ReadDigits(text, 0, 4, year) || text[4] != '-' || !ReadDigits(text, 5, 2, month) || text[7] != '-' ||
-        !ReadDigits(text, 8, 2, day))
-        return std::nullopt;
-    if (text.size() == 19 && (text[10] != 'T' || !ReadDigits(text, 11, 2, hour) || text[13] != ':' ||
-                              !ReadDigits(text, 14, 2, minute) || text[16] != ':' || !ReadDigits(text, 17, 2, second)))
-        return std::nullopt;
+namespace {
+
+struct DateTimeFields {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+std::optional<SaveClock::time_point> LocalTime(const DateTimeFields& f) {
     // The clock counts nanoseconds from 1970 and ends in 2262; no save is older than the clock.
-    if (year < 1970 || year > 2200 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    if (f.Year < 1970 || f.Year > 2200 || f.Month < 1 || f.Month > 12 || f.Day < 1 ||
+        f.Day > DaysInMonth(f.Year, f.Month) || f.Hour < 0 || f.Hour > 23 || f.Minute < 0 || f.Minute > 59 ||
+        f.Second < 0 || f.Second > 59)
         return std::nullopt;
     std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
+    local.tm_year = f.Year - 1900;
+    local.tm_mon = f.Month - 1;
+    local.tm_mday = f.Day;
+    local.tm_hour = f.Hour;
+    local.tm_min = f.Minute;
+    local.tm_sec = f.Second;
     local.tm_isdst = -1;  // whatever daylight saving said on that day
     return SaveClock::from_time_t(std::mktime(&local));
 }
+
+// FormatSaveTime's own form, or its date alone.
+std::optional<SaveClock::time_point> ParseSaveForm(const std::string_view text) {
+    DateTimeFields f;
+    if (text.size() != 10 && text.size() != 19) return std::nullopt;
+    if (!ReadDigits(text, 0, 4, f.Year) || text[4] != '-' || !ReadDigits(text, 5, 2, f.Month) || text[7] != '-' ||
+        !ReadDigits(text, 8, 2, f.Day))
+        return std::nullopt;
+    if (text.size() == 19 && (text[10] != 'T' || !ReadDigits(text, 11, 2, f.Hour) || text[13] != ':' ||
+                              !ReadDigits(text, 14, 2, f.Minute) || text[16] != ':' ||
+                              !ReadDigits(text, 17, 2, f.Second)))
+        return std::nullopt;
+    return LocalTime(f);
+}
+
+// Reads 1 to `maxDigits` digits at `pos`, moving `pos` past them.
+bool ReadNumber(const std::string_view text, size_t& pos, const size_t maxDigits, int& out, size_t& digits) {
+    digits = 0;
+    int value = 0;
+    while (pos < text.size() && digits < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+        ++digits;
+    }
+    if (digits == 0 || (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')) return false;
+    out = value;
+    return true;
+}
+
+// The forms a device's own date-to-text conversion gave older saves.
+std::optional<SaveClock::time_point> ParseLocalForm(const std::string_view text) {
+    size_t pos = 0;
+    int a = 0, b = 0, c = 0;
+    size_t aDigits = 0, bDigits = 0, cDigits = 0;
+    if (!ReadNumber(text, pos, 4, a, aDigits) || pos >= text.size()) return std::nullopt;
+    const char separator = text[pos];
+    if (separator != '-' && separator != '/' && separator != '.') return std::nullopt;
+    ++pos;
+    if (!ReadNumber(text, pos, 2, b, bDigits) || pos >= text.size() || text[pos] != separator) return std::nullopt;
+    ++pos;
+    if (!ReadNumber(text, pos, 4, c, cDigits)) return std::nullopt;
+    const bool yearFirst = aDigits == 4;
+    if (yearFirst ? cDigits > 2 : (aDigits > 2 || cDigits != 4)) return std::nullopt;
+    if (separator == '.' && pos < text.size() && text[pos] == '.') ++pos;  // "20.12.2026."
+
+    DateTimeFields f;
+    bool hasHalfDay = false, afternoon = false;
+    if (pos < text.size()) {
+        if (text[pos] != 'T' && text[pos] != ' ') return std::nullopt;
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) ++pos;
+        size_t digits = 0;
+        if (!ReadNumber(text, pos, 2, f.Hour, digits) || pos >= text.size() || text[pos] != ':') return std::nullopt;
+        ++pos;
+        if (!ReadNumber(text, pos, 2, f.Minute, digits) || digits != 2) return std::nullopt;
+        if (pos < text.size() && text[pos] == ':') {
+            ++pos;
+            if (!ReadNumber(text, pos, 2, f.Second, digits) || digits != 2) return std::nullopt;
+            if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+                // Fractions of a second: any number of digits, none of them kept.
+                ++pos;
+                const size_t start = pos;
+                while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+                if (pos == start) return std::nullopt;
+            }
+        }
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        if (pos < text.size()) {
+            const std::string_view rest = text.substr(pos);
+            const auto is = [&rest](const char* upper, const char* lower) { return rest == upper || rest == lower; };
+            if (is("AM", "am") || is("A.M.", "a.m.")) {
+                hasHalfDay = true;
+            } else if (is("PM", "pm") || is("P.M.", "p.m.")) {
+                hasHalfDay = afternoon = true;
+            } else {
+                return std::nullopt;
+            }
+            if (f.Hour < 1 || f.Hour > 12) return std::nullopt;
+            f.Hour = f.Hour % 12 + (afternoon ? 12 : 0);
+        }
+    }
+
+    if (yearFirst) {
+        f.Year = a, f.Month = b, f.Day = c;
+    } else if (separator != '/') {
+        f.Day = a, f.Month = b, f.Year = c;
+    } else {
+        // Slashes: month first where the clock has AM and PM, day first elsewhere, unless the
+        // numbers say otherwise.
+        const bool monthFirst = a > 12 ? false : b > 12 ? true : hasHalfDay;
+        f.Month = monthFirst ? a : b, f.Day = monthFirst ? b : a, f.Year = c;
+    }
+    return LocalTime(f);
+}
+
+}  // namespace
+
+std::optional<SaveClock::time_point> ParseSaveTime(const std::string_view text) {
+    if (auto time = ParseSaveForm(text)) return time;
+    // Nothing a device writes is longer; a damaged file may hold any amount here.
+    if (text.size() > 40) return std::nullopt;
+    return ParseLocalForm(text);
+}
+
+bool IsSaveTimeForm(const std::string_view text) { return ParseSaveForm(text).has_value(); }
 
 // ------------------------------------------------------------------------------------ floats
 
@@ -105,7 +211,11 @@ double ParsedDouble(const std::string& text) {
 // The float whose save text reads as `stored`. Narrowing the double alone can land on the
 // neighbour when the text sits next to the midpoint of two floats, so the neighbours are checked.
 float FloatOf(const double stored) {
-    const float nearest = static_cast<float>(stored);
+    // The largest float is written with fewer digits than it has and reads back a little above it.
+    constexpr double kMax = std::numeric_limits<float>::max();
+    const float nearest = stored > kMax ? std::numeric_limits<float>::max()
+                          : stored < -kMax ? -std::numeric_limits<float>::max()
+                                           : static_cast<float>(stored);
     for (const float candidate : {nearest, std::nextafter(nearest, -INFINITY), std::nextafter(nearest, INFINITY)})
         if (ParsedDouble(SaveFloatText(candidate)) == stored) return candidate;
     return nearest;
@@ -140,13 +250,31 @@ std::optional<double> WholeNumber(const json& value) {
 // Reads the members of one object of the save, collecting what it cannot use.
 class Reader {
 public:
-    explicit Reader(std::vector<std::string>& problems) : _problems(problems) {}
+    explicit Reader(GameSaveParse& result) : _result(result) {}
 
     void Problem(const std::string& member, const std::string& what, const std::string& fallback) {
-        _problems.push_back(fmt::format("member \"{}\" {}; using {}", member, what, fallback));
+        Add(fmt::format("member \"{}\" {}; using {}", member, what, fallback));
     }
     void Dropped(const std::string& member, const std::string& what) {
-        _problems.push_back(fmt::format("member \"{}\" {}; dropped", member, what));
+        Add(fmt::format("member \"{}\" {}; dropped", member, what));
+    }
+    // Closes the list of problems with a count of those not listed.
+    void Finish() {
+        if (_moreProblems > 0)
+            _result.Problems.push_back(fmt::format("{} more members that could not be used", _moreProblems));
+    }
+
+    // Notes the members of `object` that the model does not write and those it writes that are missing.
+    void Members(const json& object, const std::string& path, std::initializer_list<const char*> names) {
+        const auto pathOf = [&path](std::string_view name) {
+            return path.empty() ? std::string(name) : path + "." + std::string(name);
+        };
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const bool known = std::any_of(names.begin(), names.end(), [&it](const char* n) { return it.key() == n; });
+            if (!known) Note(_result.UnknownMembers, pathOf(Engine::ShortMessage(it.key(), 60)));
+        }
+        for (const char* name : names)
+            if (!object.contains(name)) Note(_result.MissingMembers, pathOf(name));
     }
     void WrongKind(const std::string& member, const json& value, const char* expected, const std::string& fallback) {
         Problem(member, fmt::format("is {}, not {}", KindOf(value), expected), fallback);
@@ -185,8 +313,8 @@ public:
         }
     }
 
-    // A finite number within [-limit, limit].
-    void Float(const json& object, const char* name, const std::string& path, float& out, const float limit) {
+    // A finite number that reads as a float.
+    void Float(const json& object, const char* name, const std::string& path, float& out) {
         const json* value = Member(object, name);
         if (!value) return;
         const std::string fallback = SaveFloatText(out);
@@ -202,11 +330,13 @@ public:
             WrongKind(path, *value, "a number", fallback);
             return;
         }
+        // Up to half a step beyond the largest float still rounds to it.
+        constexpr double kFloatEdge = std::numeric_limits<float>::max() + 0x1p103;
         const double number = value->get<double>();
         if (!std::isfinite(number)) {
             Problem(path, "is not a finite number", fallback);
-        } else if (std::fabs(number) > limit) {
-            Problem(path, fmt::format("is {}, outside [-{:g}, {:g}]", value->dump(), limit, limit), fallback);
+        } else if (std::fabs(number) >= kFloatEdge) {
+            Problem(path, fmt::format("is {}, too large for an amount", value->dump()), fallback);
         } else {
             out = FloatOf(number);
         }
@@ -230,7 +360,8 @@ public:
         const std::string path = name;
         const json* object = Object(root, name, path);
         if (!object) return;
-        Float(*object, "Value", path + ".Value", resource.Value, SaveLimits::MaxAmount);
+        Members(*object, path, {"Value", "resourceType"});
+        Float(*object, "Value", path + ".Value", resource.Value);
         // The kind belongs to the member; a file that says otherwise would mislead the counters.
         const json* kind = Member(*object, "resourceType");
         const int expected = static_cast<int>(resource.resourceType);
@@ -243,9 +374,10 @@ public:
     void ReadChallenge(const json& root, ChallengeModel& challenge) {
         const json* object = Object(root, "Challenge", "Challenge");
         if (!object) return;
+        Members(*object, "Challenge", {"Id", "IdReward", "Value", "RewardClaims"});
         Int(*object, "Id", "Challenge.Id", challenge.Id, 0, SaveLimits::MaxChallengeId);
         Int(*object, "IdReward", "Challenge.IdReward", challenge.IdReward, -1, SaveLimits::MaxIdReward);
-        Float(*object, "Value", "Challenge.Value", challenge.Value, SaveLimits::MaxAmount);
+        Float(*object, "Value", "Challenge.Value", challenge.Value);
         const json* claims = Array(*object, "RewardClaims", "Challenge.RewardClaims");
         if (!claims) return;
         for (size_t i = 0; i < claims->size(); ++i) {
@@ -257,6 +389,7 @@ public:
                 WrongKind(path, entry, "an object", "an unreached tier");
                 continue;
             }
+            Members(entry, path, {"IsComplete", "IsClaim"});
             Bool(entry, "IsComplete", path + ".IsComplete", claim.IsComplete);
             Bool(entry, "IsClaim", path + ".IsClaim", claim.IsClaim);
         }
@@ -266,25 +399,50 @@ public:
         const json* items = Array(root, "ItemUnlocks", "ItemUnlocks");
         if (!items) return;
         std::unordered_set<int> seen;
+        // Repeats are counted, not listed: a damaged list may repeat one id millions of times.
+        std::size_t repeats = 0, firstRepeat = 0;
+        int repeatedId = 0;
         for (size_t i = 0; i < items->size(); ++i) {
             const json& entry = (*items)[i];
-            const std::string path = fmt::format("ItemUnlocks[{}]", i);
             const std::optional<double> number = WholeNumber(entry);
             const bool isId = number && *number >= std::numeric_limits<int>::min() &&
                               *number <= std::numeric_limits<int>::max();
             const int id = isId ? static_cast<int>(*number) : 0;
             if (!isId) {
-                Dropped(path, fmt::format("is {}, not an item id", KindOf(entry)));
+                Dropped(fmt::format("ItemUnlocks[{}]", i), fmt::format("is {}, not an item id", KindOf(entry)));
             } else if (!seen.insert(id).second) {
-                Dropped(path, fmt::format("repeats item {}", id));
+                if (repeats++ == 0) firstRepeat = i, repeatedId = id;
             } else {
                 unlocks.push_back(id);
             }
         }
+        if (repeats == 1) {
+            Dropped(fmt::format("ItemUnlocks[{}]", firstRepeat), fmt::format("repeats item {}", repeatedId));
+        } else if (repeats > 1) {
+            Add(fmt::format("member \"ItemUnlocks\" repeats an earlier id {} times, first at ItemUnlocks[{}] (item {}); "
+                            "the repeats are dropped",
+                            repeats, firstRepeat, repeatedId));
+        }
     }
 
 private:
-    std::vector<std::string>& _problems;
+    void Add(std::string problem) {
+        if (_result.Problems.size() < SaveLimits::ListedProblems) {
+            _result.Problems.push_back(std::move(problem));
+        } else {
+            ++_moreProblems;
+        }
+    }
+    void Note(std::vector<std::string>& members, std::string path) {
+        if (members.size() < SaveLimits::ListedProblems) {
+            members.push_back(std::move(path));
+        } else {
+            ++_result.MoreMembers;
+        }
+    }
+
+    GameSaveParse& _result;
+    std::size_t _moreProblems = 0;
 };
 
 // ------------------------------------------------------------------------------------ writing
@@ -300,13 +458,12 @@ void WriteResource(std::string& out, const char* name, const Resource& resource)
 
 GameSaveParse ParseGameSave(const std::string_view text, const SaveClock::time_point now) {
     GameSaveParse result;
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        result.Error = e.what();
+    Engine::JsonFile parsed = Engine::ParseJson(text, "the save", Engine::SaveJsonLimits);
+    if (!parsed) {
+        result.Error = parsed.Error;
         return result;
     }
+    const json root = std::move(*parsed.Value);
     if (root.is_null()) {
         result.Result = GameSaveParse::Outcome::Null;
         return result;
@@ -318,19 +475,24 @@ GameSaveParse ParseGameSave(const std::string_view text, const SaveClock::time_p
     result.Result = GameSaveParse::Outcome::Record;
     GameData& data = result.Data;
     data = GameData(now);
-    Reader reader(result.Problems);
+    Reader reader(result);
+    reader.Members(root, "",
+                   {"Level", "PopupContinue4", "Time", "Challenge", "Gold", "Point", "Sort", "Shuffle", "Helicopter",
+                    "IsSoundOn", "IsMusicOn", "IsVibrateOn", "ItemUnlocks"});
     reader.Int(root, "Level", "Level", data.Level, 0, SaveLimits::MaxLevel);
     reader.Bool(root, "PopupContinue4", "PopupContinue4", data.PopupContinue4);
     if (const json* time = Reader::Member(root, "Time")) {
         if (!time->is_string()) {
             reader.WrongKind("Time", *time, "a date and time", "the time of loading");
-        } else if (!ParseSaveTime(time->get<std::string>())) {
+        } else if (const auto parsedTime = ParseSaveTime(time->get_ref<const std::string&>()); !parsedTime) {
             // A damaged file may hold any amount of text here; the log gets its start.
-            std::string shown = time->dump(-1, ' ', false, json::error_handler_t::replace);
-            if (shown.size() > 48) shown = shown.substr(0, 45) + "...";
-            reader.Problem("Time", fmt::format("is {}, not a date and time", shown), "the time of loading");
-        } else {
+            reader.Problem("Time", fmt::format("is {}, not a date and time", Engine::JsonShown(*time, 48)),
+                           "the time of loading");
+        } else if (IsSaveTimeForm(time->get_ref<const std::string&>())) {
             data.Time = time->get<std::string>();
+        } else {
+            // An older save's local form: the same moment in the form the game writes now.
+            data.Time = FormatSaveTime(*parsedTime);
         }
     }
     reader.ReadChallenge(root, data.Challenge);
@@ -343,6 +505,7 @@ GameSaveParse ParseGameSave(const std::string_view text, const SaveClock::time_p
     reader.Bool(root, "IsMusicOn", "IsMusicOn", data.IsMusicOn);
     reader.Bool(root, "IsVibrateOn", "IsVibrateOn", data.IsVibrateOn);
     reader.ReadItemUnlocks(root, data.ItemUnlocks);
+    reader.Finish();
     return result;
 }
 

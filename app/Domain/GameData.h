@@ -3,14 +3,16 @@
 // The save file is one JSON object indented by two spaces, members in the order of GameData's
 // fields, floats always with a decimal point in their shortest form that reads back to the same
 // float ("250.0", "0.1"), resourceType as its integer. Reading keeps every member it can use:
-// a missing member takes the value of a new record without complaint (Gold 0, Time the moment of
-// loading); a member of the wrong kind or outside SaveLimits is reported as a problem and takes
-// that same value; members it does not know are ignored.
+// a missing member takes the value of a new record (Gold 0, Time the moment of loading); a member of the wrong kind or outside SaveLimits is reported as a problem and takes
+// that same value; members it does not know are ignored. Both are listed, so that the model can
+// keep the file aside before a rewrite drops them.
 #pragma once
 
 #include "app/Core/Observable.h"
 
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,21 +69,28 @@ struct GameData {
     std::vector<int> ItemUnlocks;  // in order of unlocking, no duplicates
 };
 
-// What a save may hold. The bounds are far beyond anything the game reaches and only catch a
-// damaged or hand-edited file; a value beyond them is a problem and takes the new-record value.
-// Negative amounts are legal (the model never clamps), so amounts are bounded on both sides.
+// What a save may hold: everything the model can write. Negative amounts are legal (the model
+// never clamps), so amounts may take any finite float; counters any int the model can reach.
 namespace SaveLimits {
-inline constexpr int MaxLevel = 1'000'000;        // Level in [0, MaxLevel]
-inline constexpr int MaxChallengeId = 1'000'000;  // Challenge.Id in [0, MaxChallengeId]
-inline constexpr int MaxIdReward = 1'000'000;     // Challenge.IdReward in [-1, MaxIdReward]
-inline constexpr float MaxAmount = 1e9f;          // |resource Value| and |Challenge.Value|, finite
+inline constexpr int MaxLevel = std::numeric_limits<int>::max();        // Level in [0, MaxLevel]
+inline constexpr int MaxChallengeId = std::numeric_limits<int>::max();  // Challenge.Id in [0, MaxChallengeId]
+inline constexpr int MaxIdReward = std::numeric_limits<int>::max();     // Challenge.IdReward in [-1, MaxIdReward]
+// How many problems of one save are listed one by one; the rest are counted in one more line.
+inline constexpr std::size_t ListedProblems = 20;
 }  // namespace SaveLimits
 
 // Local date and time as "2026-12-23T01:35:12", whatever the device's locale.
 std::string FormatSaveTime(SaveClock::time_point time);
-// Reads FormatSaveTime's form, or a date alone ("2026-12-23", midnight), of the years 1970 to 2200;
-// none for anything else.
+// Reads FormatSaveTime's form, or a date alone ("2026-12-23", midnight), of the years 1970 to 2200,
+// and the forms older saves were written in by the device's own date conversion: fractions of a
+// second ("2026-12-23T01:35:12.345"), a space for the T, month first with AM/PM
+// ("12/20/2026 8:05:03 AM"), day first with dots, dashes or slashes ("20.12.2026 08:05:03"),
+// year first with slashes or dots ("2026/12/20 8:05:03"), with or without seconds. A slashed
+// date with both numbers 12 or below is taken month first with AM/PM, day first without. None
+// for anything else.
 std::optional<SaveClock::time_point> ParseSaveTime(std::string_view text);
+// True for FormatSaveTime's own form or its date alone, which a save keeps as it is.
+bool IsSaveTimeForm(std::string_view text);
 
 // A float as the save writes it: shortest round-trip digits, always with a decimal point.
 std::string SaveFloatText(float value);
@@ -96,6 +105,15 @@ struct GameSaveParse {
     GameData Data;
     std::string Error;
     std::vector<std::string> Problems;  // e.g. member "Level" is -5, below 0; using 0
+    // Members the save holds that the model does not write ("Levxl", "Gold.Valeu"), and members
+    // the model writes that the save lacks ("Level"), each as its path; reading ignores the first
+    // and gives the second its new-record value, but either loses something when the file is
+    // rewritten. At most SaveLimits::ListedProblems of each; MoreMembers counts the rest.
+    std::vector<std::string> UnknownMembers;
+    std::vector<std::string> MissingMembers;
+    std::size_t MoreMembers = 0;
+    // The record as read differs from what the file says in some member.
+    bool Mismatch() const { return !Problems.empty() || !UnknownMembers.empty() || !MissingMembers.empty(); }
 };
 
 // Reads a save's text. `now` is the time of loading, used for a missing or unusable Time.

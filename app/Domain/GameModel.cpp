@@ -1,7 +1,9 @@
 #include "app/Domain/GameModel.h"
 
 #include "board/GameConfig.h"
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
+#include "engine/Math.h"
 #include "engine/Storage.h"
 #include "engine/World.h"
 
@@ -49,7 +51,16 @@ Engine::Task<> NotifyGoldWhenLanded(const std::shared_ptr<Engine::LifeToken> mod
     if (!model->Destroyed) gold->SetChanged();
 }
 
+std::function<void(const GameData&)>& SaveObserver() {
+    static std::function<void(const GameData&)> observer;
+    return observer;
+}
+
 }  // namespace
+
+void GameModel::SetSaveObserver(std::function<void(const Domain::GameData&)> observer) {
+    SaveObserver() = std::move(observer);
+}
 
 GameModel::GameModel(Clock clock) : _clock(std::move(clock)), _gameData(Now()) {}
 
@@ -82,7 +93,7 @@ Domain::GameData& GameModel::LoadGameData(const GameConfig& config) {
 
     std::optional<Domain::GameData> record;
     bool keepOriginal = false;  // the file holds something the new record would overwrite
-    const Storage::ReadResult read = Storage::ReadFile(path);
+    const Storage::ReadResult read = Storage::ReadFile(path, Engine::SaveJsonLimits.MaxBytes);
     if (read.NotFound) {
         Log::Info("Game save not found, starting a new game!");
     } else {
@@ -103,7 +114,8 @@ Domain::GameData& GameModel::LoadGameData(const GameConfig& config) {
                 case GameSaveParse::Outcome::Record:
                     for (const std::string& problem : parsed.Problems)
                         Log::Warning(fmt::format("Game save \"{}\": {}", file, problem));
-                    keepOriginal = !parsed.Problems.empty();
+                    LogMemberMismatch(file, parsed);
+                    keepOriginal = parsed.Mismatch();
                     record = std::move(parsed.Data);
                     break;
             }
@@ -114,31 +126,57 @@ Domain::GameData& GameModel::LoadGameData(const GameConfig& config) {
         record->Gold.Value = config.GoldDefault;
         record->Point.Value = 0.f;
     }
+    _gameData = std::move(*record);
+    _loaded = true;
     if (keepOriginal) {
         if (const Storage::BackupResult backup = Storage::BackupFile(path)) {
             Log::Warning(fmt::format("The game save as it was is kept in \"{}\"", backup.Path.string()));
         } else {
-            Log::Error("The game save as it was could not be kept: " + backup.Error);
+            // Rewriting now would lose the only copy of what the player had.
+            Log::Error(fmt::format("The game save as it was could not be kept ({}); \"{}\" is left as it is and "
+                                   "this game is not saved",
+                                   backup.Error, file));
+            _saveNotice = "Your saved game could not be opened. It is left untouched, and progress in this "
+                          "session will not be saved.";
+            return _gameData;
         }
     }
-    _gameData = std::move(*record);
-    _loaded = true;
     // A missing or damaged save is replaced at once by the record now in use.
     SaveGame();
     return _gameData;
 }
 
+void GameModel::LogMemberMismatch(const std::string& file, const GameSaveParse& parsed) {
+    const auto quoted = [](const std::vector<std::string>& members) {
+        std::string text;
+        for (const std::string& m : members) text += (text.empty() ? "\"" : ", \"") + m + "\"";
+        return text;
+    };
+    if (!parsed.UnknownMembers.empty())
+        Log::Warning(fmt::format("Game save \"{}\": members the game does not write, dropped when it is rewritten: {}",
+                                 file, quoted(parsed.UnknownMembers)));
+    if (!parsed.MissingMembers.empty())
+        Log::Warning(fmt::format("Game save \"{}\": members missing, given their new-game values: {}", file,
+                                 quoted(parsed.MissingMembers)));
+    if (parsed.MoreMembers > 0)
+        Log::Warning(fmt::format("Game save \"{}\": {} more members unknown or missing", file, parsed.MoreMembers));
+}
+
 bool GameModel::SaveGame() {
-    const std::filesystem::path path = GetGameSavePath();
     if (!_loaded) {
-        // Writing the fresh record of an unloaded model would wipe the player's progress.
-        Log::Error(fmt::format("Game save \"{}\" not written: no record has been loaded", path.string()));
+        // Writing the fresh record of an unloaded model would wipe the player's progress. Not even
+        // the data directory is asked for: a tool's model that never loads keeps nothing anywhere.
+        Log::Error("Game save not written: no record has been loaded");
         return false;
     }
+    const std::filesystem::path path = GetGameSavePath();
+    // The file could be neither read nor kept aside at start-up: it stays as the player left it.
+    if (!_saveNotice.empty()) return false;
     if (const Storage::WriteResult written = Storage::WriteFileAtomically(path, WriteGameSave(_gameData)); !written) {
         Log::Error("Failed to write the game save: " + written.Error);
         return false;
     }
+    if (SaveObserver()) SaveObserver()(_gameData);
     return true;
 }
 
@@ -177,20 +215,29 @@ void GameModel::AddGold(const float value, const bool hasFx, Engine::Transform* 
     // The file holds the new amount at once; the counter waits for the coins.
     _gameData.Gold.Value += value;
     SaveGame();
+    NotifyGold(posStart, positionTarget);
+}
+
+void GameModel::FlyGold(Engine::Transform* const posStart, Engine::Transform* const positionTarget) {
+    NotifyGold(posStart, positionTarget);
+}
+
+void GameModel::NotifyGold(Engine::Transform* const start, Engine::Transform* const target) {
     if (!GoldFlight && !Engine::World::CurrentOrNull()) {
         _gameData.Gold.SetChanged();
         return;
     }
     // Every flight notifies when it ends, so a second one started meanwhile loses nothing.
-    NotifyGoldWhenLanded(_life, &_gameData.Gold, GoldFlight, posStart, positionTarget).Forget();
+    NotifyGoldWhenLanded(_life, &_gameData.Gold, GoldFlight, start, target).Forget();
 }
 
 void GameModel::AddSort(const float value) { Changed(_gameData.Sort, value); }
 void GameModel::AddShuffle(const float value) { Changed(_gameData.Shuffle, value); }
 void GameModel::AddHelicopter(const float value) { Changed(_gameData.Helicopter, value); }
 
-void GameModel::LevelUp() {
+void GameModel::LevelUp(const float goldReward) {
     ++_gameData.Level;
+    _gameData.Gold.Value += goldReward;
     SaveGame();
 }
 
@@ -222,36 +269,125 @@ void GameModel::SaveTime() {
 }
 
 void GameModel::SetValueChallenge(const int value) {
-    _gameData.Challenge.Value += static_cast<float>(value);
-    _gameData.Challenge.SetChanged();
-    SaveGame();
-}
-
-void GameModel::ClaimChallengeReward(const int idx) {
     ChallengeModel& challenge = _gameData.Challenge;
-    const int tiers = static_cast<int>(challenge.RewardClaims.size());
-    if (idx < 0 || idx >= tiers) {
-        Log::Error(fmt::format("ClaimChallengeReward: challenge {} has no tier {} (it has {})", challenge.Id, idx,
-                               tiers));
-        return;
-    }
-    challenge.RewardClaims[static_cast<size_t>(idx)].IsClaim = true;
-    if (idx == challenge.IdReward) ++challenge.IdReward;
-    if (challenge.IdReward > tiers - 1) {
-        // Every tier passed: the next challenge starts.
-        ++challenge.Id;
-        challenge.IdReward = -1;
-        const std::optional<ChallengeData> next = FindChallenge(challenge.Id);
-        CreateChallengeData(next ? &*next : nullptr);
+    challenge.Value += static_cast<float>(value);
+    if (const std::optional<ChallengeData> data = FindChallenge(challenge.Id)) {
+        if (challenge.RewardClaims.empty()) challenge.RewardClaims.assign(data->Rewards.size(), RewardClaim{});
+        SettleTiers(*data);
     }
     challenge.SetChanged();
     SaveGame();
 }
 
+bool GameModel::SettleTiers(const ChallengeData& data) {
+    ChallengeModel& challenge = _gameData.Challenge;
+    if (!(data.ValueRequire > 0.f)) return false;  // the loader refuses such a challenge
+    bool changed = false;
+    for (std::size_t tier = 0; tier < challenge.RewardClaims.size(); ++tier) {
+        RewardClaim& claim = challenge.RewardClaims[tier];
+        if (claim.IsComplete) continue;
+        if (challenge.Value < data.ValueRequire) break;
+        challenge.Value -= data.ValueRequire;
+        claim.IsComplete = true;
+        challenge.IdReward = static_cast<int>(tier);
+        changed = true;
+        Log::Info(fmt::format("Challenge {} tier {} reached; {} vehicles carried on", challenge.Id, tier,
+                              Engine::NumberText::General(challenge.Value)));
+    }
+    return changed;
+}
+
+bool GameModel::IsTierClaimable(const int idx) const {
+    const auto& claims = _gameData.Challenge.RewardClaims;
+    if (idx < 0 || idx >= static_cast<int>(claims.size())) return false;
+    const RewardClaim& claim = claims[static_cast<std::size_t>(idx)];
+    return claim.IsComplete && !claim.IsClaim;
+}
+
+bool GameModel::IsTierClaimed(const int idx) const {
+    const auto& claims = _gameData.Challenge.RewardClaims;
+    if (idx < 0 || idx >= static_cast<int>(claims.size())) return false;
+    const RewardClaim& claim = claims[static_cast<std::size_t>(idx)];
+    return claim.IsComplete && claim.IsClaim;
+}
+
+std::optional<RewardData> GameModel::ClaimChallengeReward(const int idx, Engine::Transform* const flyFrom) {
+    ChallengeModel& challenge = _gameData.Challenge;
+    const int tiers = static_cast<int>(challenge.RewardClaims.size());
+    if (idx < 0 || idx >= tiers) {
+        Log::Error(fmt::format("ClaimChallengeReward: challenge {} has no tier {} (it has {})", challenge.Id, idx,
+                               tiers));
+        return std::nullopt;
+    }
+    if (!IsTierClaimable(idx)) {
+        Log::Info(fmt::format("ClaimChallengeReward: tier {} of challenge {} is not claimable", idx, challenge.Id));
+        return std::nullopt;
+    }
+    const std::optional<ChallengeData> data = FindChallenge(challenge.Id);
+    if (!data || idx >= static_cast<int>(data->Rewards.size())) {
+        Log::Error(fmt::format("ClaimChallengeReward: challenge {} is not configured with a tier {}", challenge.Id, idx));
+        return std::nullopt;
+    }
+    const RewardData reward = data->Rewards[static_cast<std::size_t>(idx)];
+
+    // Reward and mark are made on a copy and written together: a failure between them leaves both
+    // the record and the file as they were, so a reward is never paid twice or lost.
+    Domain::GameData next = _gameData;
+    Resource* paid = nullptr;
+    switch (static_cast<RewardTye>(reward.RewardTye)) {
+        case RewardTye::Gold: paid = &next.Gold; break;
+        case RewardTye::Sort: paid = &next.Sort; break;
+        case RewardTye::Shuffle: paid = &next.Shuffle; break;
+        case RewardTye::Helicopter: paid = &next.Helicopter; break;
+    }
+    if (paid) paid->Value += reward.Value;
+    if (ClaimFaultHook) ClaimFaultHook();
+    ChallengeModel& nextChallenge = next.Challenge;
+    nextChallenge.RewardClaims[static_cast<std::size_t>(idx)].IsClaim = true;
+    const bool allClaimed = std::all_of(nextChallenge.RewardClaims.begin(), nextChallenge.RewardClaims.end(),
+                                        [](const RewardClaim& c) { return c.IsClaim; });
+    std::optional<ChallengeData> following;
+    if (allClaimed) following = FindChallenge(nextChallenge.Id + 1);
+    // Assignment keeps every observer of the record's values.
+    _gameData = std::move(next);
+    if (allClaimed && following) {
+        // Every tier collected: the next challenge starts with the vehicles carried over.
+        ++challenge.Id;
+        challenge.IdReward = -1;
+        challenge.RewardClaims.assign(following->Rewards.size(), RewardClaim{});
+        SettleTiers(*following);
+    } else if (allClaimed) {
+        // The last challenge stays on show, all claimed; Id moves past it so the sequence reads finished.
+        ++challenge.Id;
+    }
+    SaveGame();
+    challenge.SetChanged();
+    switch (static_cast<RewardTye>(reward.RewardTye)) {
+        case RewardTye::Gold: NotifyGold(flyFrom, nullptr); break;
+        case RewardTye::Sort: _gameData.Sort.SetChanged(); break;
+        case RewardTye::Shuffle: _gameData.Shuffle.SetChanged(); break;
+        case RewardTye::Helicopter: _gameData.Helicopter.SetChanged(); break;
+    }
+    return reward;
+}
+
 void GameModel::CreateChallengeData(const ChallengeData* const challengeData) {
-    // After the last challenge its claims stay, all claimed, which is what the challenge screen shows.
-    if (!challengeData) return;
-    _gameData.Challenge.RewardClaims.assign(challengeData->Rewards.size(), RewardClaim{});
+    if (challengeData) {
+        ChallengeModel& challenge = _gameData.Challenge;
+        if (challenge.RewardClaims.empty()) {
+            challenge.RewardClaims.resize(challengeData->Rewards.size());
+            for (std::size_t i = 0; i < challenge.RewardClaims.size(); ++i)
+                challenge.RewardClaims[i].IsComplete = challenge.IdReward >= static_cast<int>(i);
+        }
+        if (SettleTiers(*challengeData)) challenge.SetChanged();
+    }
+    SaveGame();
+}
+
+void GameModel::EnsureChallengeClaims() {
+    const std::optional<ChallengeData> data = FindChallenge(_gameData.Challenge.Id);
+    if (!data || !_gameData.Challenge.RewardClaims.empty()) return;
+    CreateChallengeData(&*data);
 }
 
 std::optional<ChallengeData> GameModel::FindChallenge(const int id) const {

@@ -6,7 +6,9 @@
 // atomically, so a crash leaves the previous save. A save that cannot be read whole (not JSON,
 // members of the wrong kind or out of SaveLimits, an unreadable file) is logged with the file and
 // the member, and copied aside beside it before it is rewritten, so the player's data is never
-// lost without a trace.
+// lost without a trace; so is a save whose members differ from those the model writes. A save
+// that can neither be read nor copied aside is left as it is: the game plays a new game that it
+// does not save, and says so (SaveNotice).
 #pragma once
 
 #include "app/Core/Observable.h"
@@ -55,6 +57,8 @@ public:
     bool SaveGameData();
     Domain::GameData& GameData() { return _gameData; }
     const Domain::GameData& GameData() const { return _gameData; }
+    // For the player, when the save is left alone and progress is not being saved; else empty.
+    const std::string& SaveNotice() const { return _saveNotice; }
 
     // ---- reading
     int CurLevel() const { return _gameData.Level; }
@@ -71,6 +75,8 @@ public:
     bool IsShowPopupContinue4() const { return _gameData.PopupContinue4; }
     // Time read back; an unreadable text is logged and taken as now.
     SaveClock::time_point GetTime() const;
+    // The model's clock: now, or what a test set.
+    SaveClock::time_point CurrentTime() const { return Now(); }
 
     // ---- changing: each changes the record, then writes the file (the model never clamps)
     // Negative to spend. Without the effect Gold is notified at once; with it, when the coins land.
@@ -79,19 +85,43 @@ public:
     void AddSort(float value);
     void AddShuffle(float value);
     void AddHelicopter(float value);
-    void LevelUp();
+    // One more level completed; `goldReward` is credited in the same write. The gold counter hears of
+    // that gold only through FlyGold (the coins of the win panel), so the reward is never lost with a
+    // screen that is gone before its coins fly.
+    void LevelUp(float goldReward = 0.f);
+    // Flies coins from `posStart` to `positionTarget` and tells the gold counter when they land; the
+    // gold itself was already credited.
+    void FlyGold(Engine::Transform* posStart = nullptr, Engine::Transform* positionTarget = nullptr);
     void SetSound(bool value);
     void SetVibrate(bool value);
     // Appends an item not yet unlocked; an id already present changes and writes nothing.
     void SetItemUnlock(int id);
     void ShowPopupContinue4(bool isShow);
     void SaveTime();
+    // Adds `value` vehicles to the current challenge and settles the tiers they reach, in one write:
+    // each ValueRequire vehicles reach the next tier not yet reached and are taken from Value, so
+    // Value never drops below what it was before the tier was reached; vehicles beyond the last
+    // tier stay in Value for the next challenge. IdReward is the last tier reached (-1: none).
     void SetValueChallenge(int value);
-    // Marks tier `idx` claimed and moves on to the next challenge once every tier is passed.
-    // An index with no tier is logged and changes nothing.
-    void ClaimChallengeReward(int idx);
-    // Fresh claims, one per reward of `challengeData`; with none, the current claims stay.
+    // Tier `idx` is reached and its reward not yet collected.
+    bool IsTierClaimable(int idx) const;
+    bool IsTierClaimed(int idx) const;
+    // Pays tier `idx`'s reward and marks it claimed in one write; once every tier is claimed the next
+    // challenge starts (its claims built, the carried Value settled). The reward is returned; none,
+    // with nothing paid, when the tier is not claimable (a second tap, an unknown index). Gold flies
+    // from `flyFrom` when given.
+    std::optional<RewardData> ClaimChallengeReward(int idx, Engine::Transform* flyFrom = nullptr);
+    // Builds the current challenge's claims when there are none (one per tier, those already reached
+    // complete) and settles its tiers; then writes.
     void CreateChallengeData(const ChallengeData* challengeData);
+    // The same for the configured current challenge.
+    void EnsureChallengeClaims();
+
+    // ---- observers for tools
+    // Told after every successful write, with the record written.
+    static void SetSaveObserver(std::function<void(const Domain::GameData&)> observer);
+    // Tests: called between paying a claim's reward and marking it; may throw to stand for a crash.
+    static inline std::function<void()> ClaimFaultHook;
 
     // ---- hooks set by the screens
     // The configuration of challenge `id`; unset or empty means there is no such challenge.
@@ -101,15 +131,20 @@ public:
     GoldFlightRoutine GoldFlight;
 
 private:
+    static void LogMemberMismatch(const std::string& file, const GameSaveParse& parsed);
     Domain::GameData& LoadGameData(const GameConfig& config);
     SaveClock::time_point Now() const;
     std::optional<ChallengeData> FindChallenge(int id) const;
     void Changed(Resource& resource, float value);
+    // Marks the tiers Value reaches; true when anything changed.
+    bool SettleTiers(const ChallengeData& data);
+    void NotifyGold(Engine::Transform* start, Engine::Transform* target);
 
     static constexpr std::string_view _gameSaveFilename = "/corvane-save.json";
     Clock _clock;
     Domain::GameData _gameData;
     bool _loaded = false;
+    std::string _saveNotice;  // set when the save file is left alone for this run
     // Lets a coin flight that outlives the model skip its notification.
     std::shared_ptr<Engine::LifeToken> _life = std::make_shared<Engine::LifeToken>();
 };

@@ -9,12 +9,19 @@
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -201,14 +208,17 @@ TEST_F(GameModelTest, FirstStartWritesTheNewGameRecord) {
     EXPECT_TRUE(Backups().empty());
 }
 
-TEST_F(GameModelTest, EmptyObjectLoadsWithNoGoldAndIsWrittenBackInFull) {
+TEST_F(GameModelTest, EmptyObjectLoadsWithNoGoldIsKeptAsideAndWrittenBackInFull) {
     WriteSave("{}");
     const Engine::LogCapture log;
     const auto model = Load();
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Loading game save : " + SavePath().string()));
     EXPECT_EQ(model->GetGold(), 0.f);
     EXPECT_EQ(SaveText(), Replaced(kNewGame, "250.0", "0.0"));
-    EXPECT_TRUE(Backups().empty()) << "missing members are no damage";
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, R"("Level", "PopupContinue4", "Time")"));
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), "{}");
 }
 
 TEST_F(GameModelTest, MissingMembersTakeNewRecordValuesAndUnknownOnesAreDropped) {
@@ -219,9 +229,32 @@ TEST_F(GameModelTest, MissingMembersTakeNewRecordValuesAndUnknownOnesAreDropped)
     EXPECT_EQ(model->GetGold(), 9.f);
     EXPECT_TRUE(model->IsSoundOn());
     EXPECT_EQ(model->GetTime(), _now) << "a missing Time is the time of loading";
-    for (const auto& line : log.Lines()) EXPECT_EQ(line.Level, LogLevel::Info) << line.Text;
-    EXPECT_TRUE(Backups().empty());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, R"("Skin")"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, R"("Gold.resourceType")"));
+    EXPECT_EQ(Backups().size(), 1u);
     EXPECT_EQ(SaveText().find("Skin"), std::string::npos);
+}
+
+// A member whose name lost or changed one byte reads as one unknown member and one missing one.
+TEST_F(GameModelTest, MembersTheModelDoesNotWriteOrMissesAreNamedAndTheOriginalIsKeptAside) {
+    const std::string renamed = Replaced(Replaced(kPlayed, "\"Level\"", "\"Levxl\""), "\"resourceType\": 3",
+                                         "\"resourceTipe\": 3");
+    WriteSave(renamed);
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_EQ(model->CurLevel(), 0) << "the missing member takes its new-game value";
+    EXPECT_EQ(model->GetGold(), 1234.5f) << "the rest is kept";
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, R"(members the game does not write, dropped when it is rewritten: "Levxl", "Shuffle.resourceTipe")"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, R"(members missing, given their new-game values: "Level", "Shuffle.resourceType")"));
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), renamed);
+    EXPECT_EQ(SaveText().find("Levxl"), std::string::npos);
+
+    const Engine::LogCapture again;
+    const auto reloaded = Load();
+    EXPECT_FALSE(again.Contains(LogLevel::Warning, "")) << "what was written back matches the model";
+    EXPECT_EQ(Backups().size(), 1u);
 }
 
 TEST_F(GameModelTest, NullRecordStartsANewGame) {
@@ -301,6 +334,87 @@ TEST_F(GameModelTest, UnreadableSaveIsLoggedAndTheGameRunsOnInMemory) {
     EXPECT_EQ(model->CurSort(), 1);
     EXPECT_FALSE(model->SaveGame());
     EXPECT_TRUE(fs::is_directory(SavePath() / "in-the-way")) << "nothing of it is removed";
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "is left as it is and this game is not saved"));
+    EXPECT_FALSE(model->SaveNotice().empty()) << "the player is told";
+    EXPECT_TRUE(Backups().empty());
+}
+
+// Something other than a file under the save's name is neither waited on nor read for ever; it is
+// kept under a backup name (a second link to it) and a new game is saved in its place.
+TEST_F(GameModelTest, SaveThatIsNoRegularFileIsKeptAsideWithoutBeingRead) {
+    for (const char* kind : {"fifo", "device"}) {
+        SCOPED_TRACE(kind);
+        for (const fs::path& b : Backups()) fs::remove(b);
+        fs::remove(SavePath());
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(SavePath().c_str(), 0600), 0);
+        } else {
+            fs::create_symlink("/dev/zero", SavePath());
+        }
+        const Engine::LogCapture log;
+        const auto model = Load();
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "not a regular file"));
+        EXPECT_EQ(SaveText(), kNewGame);
+        const auto backups = Backups();
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_TRUE(std::string(kind) == "fifo" ? fs::is_fifo(backups[0]) : fs::is_symlink(backups[0]));
+        EXPECT_TRUE(model->SaveNotice().empty());
+    }
+}
+
+TEST_F(GameModelTest, MillionsOfRepeatedUnlocksAreOneLogLine) {
+    std::string unlocks = "3";
+    for (int i = 0; i < 200'000; ++i) unlocks += ",3";
+    WriteSave(Replaced(kPlayed, "    7,\n    2,\n    11\n", unlocks + ",7"));
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_EQ(model->ItemUnlocks(), (std::vector<int>{3, 7}));
+    int lines = 0;
+    for (const auto& line : log.Lines()) lines += line.Text.find("ItemUnlocks") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "repeats an earlier id 200000 times, first at ItemUnlocks[1] (item 3)"));
+    EXPECT_EQ(Backups().size(), 1u);
+}
+
+// The game runs as an ordinary user; root reads any file, so the case needs a user who cannot.
+TEST_F(GameModelTest, SaveWithoutReadPermissionIsKeptAndTheNewSaveCanBeRead) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && !nobody) GTEST_SKIP() << "running as root and there is no user 'nobody' to switch to";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(_dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    // In a child, as that user: a played save of mode 000, then two starts.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) ::_exit(10);
+        WriteSave(kPlayed);
+        ::chmod(SavePath().c_str(), 0);
+        if (::open(SavePath().c_str(), O_RDONLY) >= 0) ::_exit(12);  // this user can still read it
+        int code = 0;
+        {
+            const auto model = Load();
+            if (model->CurLevel() != 0) code |= 1;  // a new game, as the save cannot be read
+            if (!model->SaveNotice().empty()) code |= 2;
+        }
+        struct stat st {};
+        if (::stat(SavePath().c_str(), &st) != 0 || (st.st_mode & 0777) != 0600) code |= 4;
+        if (Backups().size() != 1) code |= 8;
+        {
+            const auto again = Load();  // reads the new save: no further backup
+            if (Backups().size() != 1) code |= 16;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 12) GTEST_SKIP() << "this user reads files of mode 000";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): 1 level, 2 notice, 4 mode, 8 backup, 16 second start";
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), kPlayed) << "the player's save, as it was";
+    EXPECT_EQ(SaveText(), kNewGame);
 }
 
 // ------------------------------------------------------------------------------ damaged members
@@ -364,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const GameData& d) { EXPECT_FALSE(d.PopupContinue4); }},
         DamagedMember{"TimeNumber", "/Time", "20261223", "Time",
                       [](const GameData& d) { EXPECT_EQ(d.Time, "2026-12-23T01:35:12"); }},
-        DamagedMember{"TimeOtherForm", "/Time", R"("12/23/2026 1:35:12 AM")", "Time",
+        DamagedMember{"TimeNotADate", "/Time", R"("13/23/2026 1:35:12 AM")", "Time",
                       [](const GameData& d) { EXPECT_EQ(d.Time, "2026-12-23T01:35:12"); }},
         DamagedMember{"TimeBeyondTheClock", "/Time", R"("4746-12-23")", "Time",
                       [](const GameData& d) { EXPECT_EQ(d.Time, "2026-12-23T01:35:12"); }},
@@ -391,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedMember{"ClaimFlagText", "/Challenge/RewardClaims/1/IsComplete", R"("yes")",
                       "Challenge.RewardClaims[1].IsComplete",
                       [](const GameData& d) { EXPECT_FALSE(d.Challenge.RewardClaims[1].IsComplete); }},
-        DamagedMember{"GoldAbsurd", "/Gold/Value", "1e30", "Gold.Value",
+        DamagedMember{"GoldBeyondFloat", "/Gold/Value", "1e300", "Gold.Value",
                       [](const GameData& d) { EXPECT_EQ(d.Gold.Value, 0.f); }},
         DamagedMember{"GoldInfinity", "/Gold/Value", R"("Infinity")", "Gold.Value",
                       [](const GameData& d) { EXPECT_EQ(d.Gold.Value, 0.f); }},
@@ -415,18 +529,68 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const GameData& d) { EXPECT_EQ(d.ItemUnlocks, (std::vector<int>{7, 2})); }}),
     [](const ::testing::TestParamInfo<DamagedMember>& c) { return std::string(c.param.Name); });
 
-TEST_F(GameModelTest, LegitimateOddValuesAreKept) {
-    // Negative stocks and challenge values are states the game itself can reach.
-    WriteSave(R"({"Challenge": {"Value": -40.0}, "Sort": {"Value": -1.0}, "Gold": {"Value": 7.038531e-26},
-                  "Time": "2026-12-20", "ItemUnlocks": [-4]})");
+TEST_F(GameModelTest, EveryValueTheModelCanWriteReadsBackWithoutComplaint) {
+    // Negative stocks and challenge values are states the game itself can reach; AddGold takes any
+    // amount and LevelUp counts on.
+    std::string save = Replaced(kPlayed, "\"Value\": -2.5", "\"Value\": -40.0");
+    save = Replaced(save, "\"Value\": 2.9", "\"Value\": -1.0");
+    save = Replaced(save, "\"Value\": 1234.5", "\"Value\": 2000000000.0");
+    save = Replaced(save, "\"Value\": 0.1", "\"Value\": 7.038531e-26");
+    save = Replaced(save, "\"Value\": 10000000.0", "\"Value\": -3.4028235e+38");
+    save = Replaced(save, "\"Level\": 41", "\"Level\": 2147483647");
+    save = Replaced(save, "\"Id\": 3", "\"Id\": 2147483647");
+    save = Replaced(save, "\"2026-11-02T23:59:58\"", "\"2026-12-20\"");
+    save = Replaced(save, "    7,\n", "    -4,\n");
+    WriteSave(save);
     const Engine::LogCapture log;
     const auto model = Load();
     EXPECT_FALSE(log.Contains(LogLevel::Warning, ""));
+    EXPECT_TRUE(Backups().empty());
     EXPECT_EQ(model->CurChallenge().Value, -40.f);
     EXPECT_EQ(model->CurSort(), -1);
-    EXPECT_EQ(model->GetGold(), 7.038531e-26f) << "a float next to a midpoint reads back exactly";
+    EXPECT_EQ(model->GetGold(), 2e9f);
+    EXPECT_EQ(model->GetPoint(), 7.038531e-26f) << "a float next to a midpoint reads back exactly";
+    EXPECT_EQ(model->GameData().Helicopter.Value, -std::numeric_limits<float>::max());
+    EXPECT_EQ(model->CurLevel(), std::numeric_limits<int>::max());
     EXPECT_EQ(model->GetTime(), Utc(2026, 12, 20, 0, 0, 0)) << "a date alone is midnight";
-    EXPECT_EQ(OnDisk().Gold.Value, 7.038531e-26f);
+    EXPECT_EQ(model->ItemUnlocks(), (std::vector<int>{-4, 2, 11}));
+    EXPECT_EQ(SaveText(), save) << "and it is written back byte for byte";
+}
+
+// Older saves wrote Time with the device's own date conversion; their date is kept.
+TEST_F(GameModelTest, TimeInAnOlderLocalFormKeepsItsDate) {
+    struct Form {
+        const char* Text;
+        SaveClock::time_point Expected;
+    };
+    const std::vector<Form> forms = {
+        {"12/20/2026 8:05:03 AM", Utc(2026, 12, 20, 8, 5, 3)},
+        {"12/20/2026 8:05:03 PM", Utc(2026, 12, 20, 20, 5, 3)},
+        {"12/5/2026 12:05:03 AM", Utc(2026, 12, 5, 0, 5, 3)},
+        {"20.12.2026 08:05:03", Utc(2026, 12, 20, 8, 5, 3)},
+        {"20.12.2026 08:05:03.123", Utc(2026, 12, 20, 8, 5, 3)},
+        {"20/12/2026 08:05:03", Utc(2026, 12, 20, 8, 5, 3)},
+        {"05/12/2026 08:05", Utc(2026, 12, 5, 8, 5, 0)},
+        {"20-12-2026 08:05:03", Utc(2026, 12, 20, 8, 5, 3)},
+        {"2026/12/20 8:05:03", Utc(2026, 12, 20, 8, 5, 3)},
+        {"2026-12-20 08:05:03.1234567", Utc(2026, 12, 20, 8, 5, 3)},
+        {"2026-12-20T08:05:03.123", Utc(2026, 12, 20, 8, 5, 3)},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.Text);
+        WriteSave(Replaced(kPlayed, "2026-11-02T23:59:58", form.Text));
+        const Engine::LogCapture log;
+        const auto model = Load();
+        EXPECT_FALSE(log.Contains(LogLevel::Warning, ""));
+        EXPECT_EQ(model->GetTime(), form.Expected);
+        EXPECT_EQ(OnDisk().Time, FormatSaveTime(form.Expected)) << "rewritten in the game's own form";
+    }
+    for (const char* bad : {"13/13/2026 8:05:03", "20.12.2026 25:00:00", "12/20/2026 13:05:03 PM", "20.12.26 08:05",
+                            "2026-12-20 08:05:03 tomorrow", "20.12.2026T"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseSaveTime(bad).has_value());
+    }
+    EXPECT_TRUE(Backups().empty());
 }
 
 // ------------------------------------------------------------------------------ persistence
@@ -531,98 +695,167 @@ TEST_F(GameModelTest, SavedTimeReadsBackAndAnUnreadableOneIsTakenAsNow) {
     EXPECT_EQ(model->GameData().Time, "2026-12-24T07:35:12");
     EXPECT_EQ(model->GetTime(), _now);
 
-    model->GameData().Time = "23.12.2026";
+    model->GameData().Time = "23.13.2026";
     const Engine::LogCapture log;
     EXPECT_EQ(model->GetTime(), _now);
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "23.12.2026"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "23.13.2026"));
 }
 
 // ------------------------------------------------------------------------------ challenge
+
+// Challenge 0: 3 tiers of 10 vehicles (100 gold, 2 Sort, 1 Helicopter); challenge 1: 2 tiers of 5;
+// no challenge after it.
+ChallengeData Tiers(const float valueRequire, std::vector<RewardData> rewards) {
+    ChallengeData data;
+    data.Rewards = std::move(rewards);
+    data.ValueRequire = valueRequire;
+    data.ItemRequireType = {0};
+    return data;
+}
 
 class ChallengeTest : public GameModelTest {
 protected:
     void SetUp() override {
         GameModelTest::SetUp();
         model = Load();
-        // Challenge 1 has three tiers; there is no challenge after it.
-        model->LoadChallengeData = [this](const int id) -> std::optional<ChallengeData> {
-            asked.push_back(id);
-            if (id == 1) return ChallengeData{{RewardData{0, 100.f}, RewardData{1, 2.f}, RewardData{2, 1.f}}};
+        model->LoadChallengeData = [](const int id) -> std::optional<ChallengeData> {
+            if (id == 0) return Tiers(10.f, {{0, 100.f, ""}, {1, 2.f, ""}, {3, 1.f, ""}});
+            if (id == 1) return Tiers(5.f, {{2, 1.f, ""}, {0, 50.f, ""}});
             return std::nullopt;
         };
-        const ChallengeData first{{RewardData{}, RewardData{}}};
-        model->CreateChallengeData(&first);
         model->CurChallenge().AddObserver(&watcher);
     }
-    // What the challenge screen does when the vehicles reach tier `tier`.
-    void Reach(const int tier) {
-        model->CurChallenge().RewardClaims[static_cast<size_t>(tier)].IsComplete = true;
-        model->CurChallenge().IdReward = tier;
+    std::vector<bool> Complete() const {
+        std::vector<bool> out;
+        for (const RewardClaim& c : model->GameData().Challenge.RewardClaims) out.push_back(c.IsComplete);
+        return out;
     }
     std::unique_ptr<GameModel> model;
     Watcher watcher;
-    std::vector<int> asked;
 };
 
-TEST_F(ChallengeTest, ClaimingTheLastTierMovesOnToTheNextChallenge) {
-    const ChallengeModel& challenge = model->CurChallenge();
-    Reach(0);
-    model->ClaimChallengeReward(0);
-    EXPECT_TRUE(challenge.RewardClaims[0].IsClaim);
-    EXPECT_EQ(challenge.IdReward, 1);
-    EXPECT_EQ(challenge.Id, 0);
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(OnDisk().Challenge.IdReward, 1);
+struct TierCase {
+    std::vector<int> Added;      // wins, in order
+    float Value;                 // left towards the next tier
+    int IdReward;                // last tier reached
+    std::vector<bool> Complete;  // tiers reached
+};
+class TierArithmeticTest : public ChallengeTest, public ::testing::WithParamInterface<TierCase> {};
 
-    Reach(1);
-    model->ClaimChallengeReward(1);
+TEST_P(TierArithmeticTest, EveryTierReachedStaysClaimableAndNoVehicleIsLost) {
+    const TierCase& c = GetParam();
+    for (const int added : c.Added) model->SetValueChallenge(added);
+    const ChallengeModel& challenge = model->GameData().Challenge;
+    EXPECT_EQ(challenge.Value, c.Value);
+    EXPECT_EQ(challenge.IdReward, c.IdReward);
+    EXPECT_EQ(Complete(), c.Complete);
+    for (int tier = 0; tier < 3; ++tier) EXPECT_EQ(model->IsTierClaimable(tier), c.Complete[static_cast<size_t>(tier)]);
+    const GameData disk = OnDisk();
+    EXPECT_EQ(disk.Challenge.Value, c.Value);
+    EXPECT_EQ(disk.Challenge.RewardClaims.size(), 3u);
+    EXPECT_EQ(watcher.Times(challenge), static_cast<int>(c.Added.size()));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TierArithmeticTest,
+    ::testing::Values(TierCase{{3}, 3.f, -1, {false, false, false}},          // claims exist before any tier
+                      TierCase{{12}, 2.f, 0, {true, false, false}},           // 12 of 10 reads 2/10
+                      TierCase{{9, 1}, 0.f, 0, {true, false, false}},         // exactly one tier
+                      TierCase{{25}, 5.f, 1, {true, true, false}},            // two tiers in one win
+                      TierCase{{10, 10, 10}, 0.f, 2, {true, true, true}},     // never below zero
+                      TierCase{{47}, 17.f, 2, {true, true, true}}));          // beyond the last tier: carried
+
+TEST_F(ChallengeTest, ANewGameSavesNoClaimsUntilVehiclesAreCounted) {
+    EXPECT_NE(SaveText().find("\"RewardClaims\": []"), std::string::npos);
+    model->SetValueChallenge(1);
+    EXPECT_EQ(OnDisk().Challenge.RewardClaims.size(), 3u);
+}
+
+TEST_F(ChallengeTest, ClaimsPayOnceEachInAnyOrderAndTheLastMovesOnWithTheCarriedVehicles) {
+    model->SetValueChallenge(37);  // three tiers, 7 left
+    ASSERT_EQ(Complete(), (std::vector<bool>{true, true, true}));
+    // A later tier first: the earlier ones stay claimable.
+    const auto helicopter = model->ClaimChallengeReward(2);
+    ASSERT_TRUE(helicopter);
+    EXPECT_EQ(helicopter->RewardTye, 3);
+    EXPECT_EQ(model->CurHelicopter(), 1);
+    EXPECT_FALSE(model->ClaimChallengeReward(2)) << "a second tap pays nothing";
+    EXPECT_EQ(model->CurHelicopter(), 1);
+    EXPECT_TRUE(model->IsTierClaimable(0));
+    ASSERT_TRUE(model->ClaimChallengeReward(0));
+    EXPECT_EQ(model->GetGold(), 350.f);
+    EXPECT_EQ(OnDisk().Gold.Value, 350.f);
+    EXPECT_EQ(model->GameData().Challenge.Id, 0);
+    ASSERT_TRUE(model->ClaimChallengeReward(1));
+    EXPECT_EQ(model->CurSort(), 2);
+    // Challenge 1 began with the 7 vehicles left over: one tier of 5 reached, 2 towards the next.
+    const ChallengeModel& challenge = model->GameData().Challenge;
     EXPECT_EQ(challenge.Id, 1);
-    EXPECT_EQ(challenge.IdReward, -1);
-    EXPECT_EQ(asked, std::vector<int>{1});
-    ASSERT_EQ(challenge.RewardClaims.size(), 3u);
-    for (const RewardClaim& claim : challenge.RewardClaims) EXPECT_FALSE(claim.IsComplete || claim.IsClaim);
-    EXPECT_EQ(watcher.Times(challenge), 2);
+    EXPECT_EQ(challenge.IdReward, 0);
+    EXPECT_EQ(challenge.Value, 2.f);
+    EXPECT_EQ(Complete(), (std::vector<bool>{true, false}));
     const GameData disk = OnDisk();
     EXPECT_EQ(disk.Challenge.Id, 1);
-    EXPECT_EQ(disk.Challenge.RewardClaims.size(), 3u);
+    EXPECT_EQ(disk.Sort.Value, 2.f);
+    EXPECT_FALSE(disk.Challenge.RewardClaims[0].IsClaim);
 }
 
-TEST_F(ChallengeTest, ClaimingATierNotYetNamedByIdRewardDoesNotAdvance) {
-    model->ClaimChallengeReward(1);
-    EXPECT_TRUE(model->CurChallenge().RewardClaims[1].IsClaim);
-    EXPECT_EQ(model->CurChallenge().IdReward, -1);
-    EXPECT_EQ(model->CurChallenge().Id, 0);
-    EXPECT_EQ(watcher.Times(model->CurChallenge()), 1);
-}
-
-TEST_F(ChallengeTest, AfterTheLastChallengeItsClaimsStayAllClaimed) {
-    model->CurChallenge().Id = 1;
-    for (int tier = 0; tier < 2; ++tier) {
-        Reach(tier);
-        model->ClaimChallengeReward(tier);
-    }
-    EXPECT_EQ(model->CurChallenge().Id, 2);
-    EXPECT_EQ(asked, std::vector<int>{2});
-    ASSERT_EQ(model->CurChallenge().RewardClaims.size(), 2u);
-    for (const RewardClaim& claim : model->CurChallenge().RewardClaims) EXPECT_TRUE(claim.IsClaim);
-
-    model->LoadChallengeData = nullptr;  // no configuration at all reads the same way
-    Reach(1);
-    model->ClaimChallengeReward(1);
-    EXPECT_EQ(model->CurChallenge().Id, 3);
-    EXPECT_EQ(model->CurChallenge().RewardClaims.size(), 2u);
-}
-
-TEST_F(ChallengeTest, ClaimOfATierThatDoesNotExistChangesNothing) {
-    fs::remove(GameModel::GetGameSavePath());
-    for (const int idx : {-1, 2}) {
+TEST_F(ChallengeTest, ATierNotReachedOrOutOfRangeIsNotPaid) {
+    model->SetValueChallenge(4);
+    const std::string before = SaveText();
+    for (const int idx : {-1, 0, 2, 3}) {
         const Engine::LogCapture log;
-        model->ClaimChallengeReward(idx);
-        EXPECT_TRUE(log.Contains(LogLevel::Error, "ClaimChallengeReward")) << idx;
+        EXPECT_FALSE(model->ClaimChallengeReward(idx)) << idx;
+        EXPECT_TRUE(log.Contains(LogLevel::Info, "ClaimChallengeReward") || log.Contains(LogLevel::Error, "ClaimChallengeReward"));
     }
-    EXPECT_FALSE(fs::exists(GameModel::GetGameSavePath()));
-    EXPECT_TRUE(watcher.Seen.empty());
-    for (const RewardClaim& claim : model->CurChallenge().RewardClaims) EXPECT_FALSE(claim.IsClaim);
+    EXPECT_EQ(SaveText(), before);
+    EXPECT_EQ(model->GetGold(), 250.f);
+}
+
+TEST_F(ChallengeTest, ACrashBetweenRewardAndMarkLeavesBothUndoneAndTheTierClaimable) {
+    model->SetValueChallenge(10);
+    GameModel::ClaimFaultHook = [] { throw std::runtime_error("power lost"); };
+    EXPECT_THROW(model->ClaimChallengeReward(0), std::runtime_error);
+    GameModel::ClaimFaultHook = nullptr;
+    EXPECT_EQ(model->GetGold(), 250.f);
+    EXPECT_TRUE(model->IsTierClaimable(0));
+    const GameData disk = OnDisk();
+    EXPECT_EQ(disk.Gold.Value, 250.f);
+    EXPECT_FALSE(disk.Challenge.RewardClaims[0].IsClaim);
+    // After the restart the tier pays exactly once.
+    auto reloaded = Load();
+    reloaded->LoadChallengeData = model->LoadChallengeData;
+    ASSERT_TRUE(reloaded->ClaimChallengeReward(0));
+    EXPECT_FALSE(reloaded->ClaimChallengeReward(0));
+    EXPECT_EQ(OnDisk().Gold.Value, 350.f);
+}
+
+TEST_F(ChallengeTest, AfterTheLastChallengeItsClaimsStayAllClaimedAndVehiclesStillCount) {
+    model->GameData().Challenge.Id = 1;
+    model->SetValueChallenge(10);
+    ASSERT_TRUE(model->ClaimChallengeReward(0));
+    ASSERT_TRUE(model->ClaimChallengeReward(1));
+    const ChallengeModel& challenge = model->GameData().Challenge;
+    EXPECT_EQ(challenge.Id, 2);
+    ASSERT_EQ(challenge.RewardClaims.size(), 2u);
+    for (const RewardClaim& claim : challenge.RewardClaims) EXPECT_TRUE(claim.IsClaim);
+    model->SetValueChallenge(3);
+    EXPECT_EQ(challenge.Value, 3.f);
+    EXPECT_FALSE(model->ClaimChallengeReward(0));
+}
+
+TEST_F(ChallengeTest, LevelUpCreditsTheGoldRewardInTheSameWrite) {
+    int writes = 0;
+    GameModel::SetSaveObserver([&writes](const GameData&) { ++writes; });
+    model->GameData().Gold.AddObserver(&watcher);
+    model->LevelUp(120.f);
+    GameModel::SetSaveObserver(nullptr);
+    EXPECT_EQ(writes, 1);
+    const GameData disk = OnDisk();
+    EXPECT_EQ(disk.Level, 1);
+    EXPECT_EQ(disk.Gold.Value, 370.f);
+    EXPECT_EQ(watcher.Times(model->GameData().Gold), 0) << "the counter waits for the coins";
+    model->FlyGold();
+    EXPECT_EQ(watcher.Times(model->GameData().Gold), 1);
 }
 
 // ------------------------------------------------------------------------------ coin flight

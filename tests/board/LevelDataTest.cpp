@@ -460,8 +460,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "CarDatas[1].ColorType: expected an integer, got \"Red\""},
         BadLevelCase{"PositionAsNumbers", [](json& j) { j["CarDatas"][0]["Position"] = json::array({1, 2, 3}); },
                      "CarDatas[0].Position: expected text"},
-        BadLevelCase{"UnknownCarType", [](json& j) { j["CarDatas"][0]["CarType"] = 7; },
-                     "CarDatas[0].CarType: unknown car type 7"},
         BadLevelCase{"UnknownTunnelCarColour", [](json& j) { j["TunnelDatas"][0]["TunnelCars"][1]["ColorType"] = 10; },
                      "TunnelDatas[0].TunnelCars[1].ColorType: unknown colour 10"},
         BadLevelCase{"UnknownBackground", [](json& j) { j["BackgoundType"] = 3; }, "BackgoundType: unknown background 3"},
@@ -484,18 +482,55 @@ INSTANTIATE_TEST_SUITE_P(
                      "ColorMapping[1]: has no Key"},
         BadLevelCase{"IntegerOutOfRange", [](json& j) { j["CustomerOrder"][3] = 5000000000LL; },
                      "CustomerOrder[3]: the integer 5000000000 is out of range"},
-        BadLevelCase{"NotAnObject", [](json& j) { j = json::array({1}); }, "expected an object, got [1]"}));
+        BadLevelCase{"NotAnObject", [](json& j) { j = json::array({1}); }, "expected an object, got [1]"},
+        BadLevelCase{"MappingObjectWithATextKey", [](json& j) { j["ColorMapping"] = {{"Red", 0}}; },
+                     "ColorMapping.Red: a key must be a whole number"},
+        BadLevelCase{"MappingObjectWithAnUnknownColour", [](json& j) { j["ColorMapping"] = {{"0", 0}, {"12", 1}}; },
+                     "ColorMapping[1].Key: unknown colour 12"},
+        BadLevelCase{"HugeListShownShort", [](json& j) { j["Level"] = json::array(); j["Level"].push_back(std::string(1 << 20, 'x')); },
+                     "Level: expected an integer, got [\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."}));
+
+// A writer that gives every number a fraction, or keeps dictionaries as objects, still makes a level.
+TEST_F(LevelFiles, IntegersWithAZeroFractionAndDictionariesAsObjectsLoad) {
+    json level = GoodLevel();
+    level["UnlockedParkingSlot"] = 4.0;
+    level["CarDatas"][0]["CarType"] = 1.0;
+    level["CustomerOrder"][0] = 2.0;
+    level["ColorMapping"] = json::parse(R"({"2": 0, "0": 1, "1": 2})");
+    level["CustomerColorCounting"] = json::object();
+    WriteJson("LevelConfig/Level3", level);
+    Engine::LoadError error;
+    const auto loaded = LevelConfig::Load("LevelConfig/Level3", &error);
+    ASSERT_TRUE(loaded) << error.Text();
+    EXPECT_EQ(loaded->UnlockedParkingSlot, 4);
+    EXPECT_EQ(loaded->CarDatas[0].CarType, CarType::Slot6);
+    EXPECT_EQ(loaded->CustomerOrder[0], 2);
+    // An object keeps no order, so its keys are taken in ascending order.
+    EXPECT_EQ(loaded->ColorMapping.Keys(), (std::vector<ColorType>{ColorType::Red, ColorType::Green, ColorType::Blue}));
+    EXPECT_TRUE(loaded->CustomerColorCounting.Empty());
+}
+
+TEST_F(LevelFiles, CarOfAnUndefinedTypeLoadsAndIsNamedInTheLog) {
+    json level = GoodLevel();
+    level["TunnelDatas"][0]["TunnelCars"][1]["CarType"] = 5;
+    WriteJson("LevelConfig/Level3", level);
+    const Engine::LogCapture log;
+    const auto loaded = LevelConfig::Load("LevelConfig/Level3");
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning,
+                             "Level3.json: TunnelDatas[0].TunnelCars[1].CarType: unknown car type 5; the car is skipped"));
+}
 
 TEST_F(LevelFiles, EveryProblemOfAFileIsListed) {
     json level = GoodLevel();
-    level["CarDatas"][0]["CarType"] = 9;
+    level["CarDatas"][0]["ColorType"] = 12;
     level["TunnelDatas"][0]["Position"] = "(a,b,c)";
     level["CustomerOrder"] = json::array();
     WriteJson("LevelConfig/Level2", level);
     Engine::LoadError error;
     ASSERT_EQ(LevelConfig::Load("LevelConfig/Level2", &error), nullptr);
     EXPECT_EQ(error.Message,
-              "CarDatas[0].CarType: unknown car type 9; "
+              "CarDatas[0].ColorType: unknown colour 12; "
               "TunnelDatas[0].Position: expected three numbers, got '(a,b,c)': x 'a' is not a number; "
               "CustomerOrder: the passenger line is empty");
 }

@@ -64,7 +64,7 @@ TEST_P(OpenSlots, TheFirstUnlockedSlotsOfTheRowOpen) {
     EXPECT_EQ(Board().HasSlotLock(), GetParam().ExpectedOpen < 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Board, OpenSlots, ::testing::Values(SlotCase{4, 4}, SlotCase{9, 7}, SlotCase{0, 0}, SlotCase{-2, 0}));
+INSTANTIATE_TEST_SUITE_P(Board, OpenSlots, ::testing::Values(SlotCase{4, 4}, SlotCase{7, 7}, SlotCase{1, 1}));
 
 TEST_F(LevelSetup, RetryRebuildsCarsLineAndSlotsFromTheSameLevel) {
     Build(LevelBuilder()
@@ -143,11 +143,12 @@ TEST_P(SavedLevel, PlaysItsAssetOrTheLevelBeforeOrCyclesFromTheLoopStart) {
     EXPECT_TRUE(Board().LevelFile().ends_with(std::string(GetParam().Plays) + ".json")) << Board().LevelFile();
 }
 
-// Sixty levels ship and the loop starts at level 5 (GameConfig.LevelLoopStart).
+// Two hundred levels ship and the loop starts at level 5 (GameConfig.LevelLoopStart).
 INSTANTIATE_TEST_SUITE_P(Board, SavedLevel,
                          ::testing::Values(LevelIndexCase{0, "Level1"}, LevelIndexCase{59, "Level60"},
-                                           LevelIndexCase{60, "Level60"}, LevelIndexCase{61, "Level6"},
-                                           LevelIndexCase{100, "Level45"}));
+                                           LevelIndexCase{60, "Level61"}, LevelIndexCase{199, "Level200"},
+                                           LevelIndexCase{200, "Level200"}, LevelIndexCase{201, "Level6"},
+                                           LevelIndexCase{240, "Level45"}));
 
 struct BrokenLevelCase {
     const char* Name;
@@ -192,13 +193,55 @@ INSTANTIATE_TEST_SUITE_P(
                         "CarDatas[1].Position"},
         BrokenLevelCase{"MalformedRotation", [](LevelConfig& l) { l.CarDatas[0].Rotation = "0 90"; },
                         "CarDatas[0].Rotation"},
-        BrokenLevelCase{"UnknownCarType", [](LevelConfig& l) { l.CarDatas[0].CarType = static_cast<CarType>(7); },
-                        "CarDatas[0].CarType"},
+        BrokenLevelCase{"MoreOpenSlotsThanTheBoardHas", [](LevelConfig& l) { l.UnlockedParkingSlot = 9; },
+                        "UnlockedParkingSlot: 9 but the board has 7 slots"},
+        BrokenLevelCase{"NoOpenSlot", [](LevelConfig& l) { l.UnlockedParkingSlot = 0; },
+                        "UnlockedParkingSlot: 0 opens no slot"},
         BrokenLevelCase{"PaletteShorterThanTheColours",
                         [](LevelConfig& l) {
                             for (int c = 0; c < 7; ++c) l.ColorMapping.Add(static_cast<ColorType>(c), c);
                         },
                         "ColorMapping"},
-        BrokenLevelCase{"EmptyPassengerOrder", [](LevelConfig& l) { l.CustomerOrder.clear(); }, "CustomerOrder"}));
+        BrokenLevelCase{"EmptyPassengerOrder", [](LevelConfig& l) { l.CustomerOrder.clear(); }, "CustomerOrder"},
+        // Structures the board cannot play: thousands of cars would run for minutes and take gigabytes.
+        BrokenLevelCase{"ThousandsOfCarsAtOneSpot",
+                        [](LevelConfig& l) { l.CarDatas.assign(3000, l.CarDatas[0]); },
+                        "CarDatas: 3000 cars, more than the 48 a level may hold"},
+        BrokenLevelCase{"TooManyTunnels",
+                        [](LevelConfig& l) { l.TunnelDatas.assign(9, TunnelData{{}, "(0, 0, 0)", "(0, 0, 0)"}); },
+                        "TunnelDatas: 9 tunnels"},
+        BrokenLevelCase{"TooManyCarsInATunnel",
+                        [](LevelConfig& l) {
+                            l.TunnelDatas.push_back(TunnelData{std::vector<TunnelData::TunnelCar>(17), "(0, 0, 0)",
+                                                               "(0, 0, 0)"});
+                        },
+                        "TunnelDatas[0].TunnelCars: 17 cars"},
+        BrokenLevelCase{"TooManyPassengers", [](LevelConfig& l) { l.CustomerOrder.assign(2001, 0); },
+                        "CustomerOrder: 2001 passengers"},
+        BrokenLevelCase{"CarFarAway", [](LevelConfig& l) { l.CarDatas[1].Position = "(1e30, 0, 0)"; },
+                        "CarDatas[1].Position: x is 1e+30, beyond 1000 world units"},
+        BrokenLevelCase{"CarAtNoNumber", [](LevelConfig& l) { l.CarDatas[1].Position = "(nan, 0, 0)"; },
+                        "CarDatas[1].Position: expected three numbers, got '(nan, 0, 0)': x 'nan' is not finite"},
+        BrokenLevelCase{"PassengerOfNoColour", [](LevelConfig& l) { l.CustomerOrder[0] = 12; },
+                        "CustomerOrder[0]: 12 is not a colour (0 to 9)"},
+        BrokenLevelCase{"NegativeRevivePrice", [](LevelConfig& l) { l.GoldRevive = -100.f; },
+                        "GoldRevive: -100 gold is outside 0 to 1000000"},
+        BrokenLevelCase{"AbsurdReward", [](LevelConfig& l) { l.GoldReward = 1e30f; },
+                        "GoldReward: 1e+30 gold is outside 0 to 1000000"}));
+
+// The level is built without the car, and the log says which entry was skipped.
+TEST_F(LevelSetup, CarOfAnUndefinedTypeIsSkippedWithALogLine) {
+    LevelBuilder level;
+    level.Car(CarType::Slot4, Red, -2.f, -3.f).Car(CarType::Slot4, Blue, 2.f, -3.f).Line(Red, 4);
+    auto config = std::make_shared<LevelConfig>(*level.Build());
+    config->CarDatas[1].CarType = static_cast<CarType>(7);
+    ASSERT_TRUE(config->Validate().empty());
+    EXPECT_EQ(config->UndefinedCars(), std::vector<std::string>{"CarDatas[1].CarType: unknown car type 7"});
+    EXPECT_TRUE(Board().StartLevel(config, "LevelConfig/Odd.json"));
+    ASSERT_TRUE(RunUntil([&] { return UITouchHandler::EnabledTouch; }, 5.0));
+    ASSERT_EQ(Board().Cars().size(), 1u);
+    EXPECT_FLOAT_EQ(Car(0).GetTransform().Position().x, -2.f);
+    EXPECT_TRUE(TaskErrors.empty());
+}
 
 }  // namespace

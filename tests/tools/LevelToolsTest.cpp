@@ -4,6 +4,7 @@
 #include "board/GameConfig.h"
 #include "board/LevelConfig.h"
 #include "support/HeadlessWorld.h"
+#include "tools/corvane-levels/Difficulty.h"
 #include "tools/corvane-levels/LevelCheck.h"
 #include "tools/corvane-levels/LevelCsv.h"
 #include "tools/corvane-levels/LevelGenerator.h"
@@ -381,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](LevelConfig& l) { l.TunnelDatas[0].TunnelCars[0].ColorType = Yellow; },
                                   "TunnelDatas[0].TunnelCars[0].ColorType: Yellow is not in ColorMapping"},
                       ProblemCase{"NotAColour", [](LevelConfig& l) { l.CustomerOrder[0] = 12; },
-                                  "CustomerOrder[0]: 12 is not a colour (it plays as Red)"},
+                                  "CustomerOrder[0]: 12 is not a colour (0 to 9)"},
                       ProblemCase{"SeatsAndPassengers", [](LevelConfig& l) { l.CustomerOrder.push_back(0); },
                                   "CustomerOrder: Red has 4 seats for 5 passengers"},
                       ProblemCase{"PaletteTooSmall",
@@ -451,8 +452,15 @@ TEST_F(LevelTools, ValidateCommandPrintsOneLinePerProblemAndASummary) {
     good.Level = 8;
     const fs::path goodFile = WriteLevel("Level8.json", good);
 
-    const CliRun failing = Run(CORVANE_LEVELS_PATH, {"validate", badFile.string(), goodFile.string()});
+    const CliRun failing = Run(CORVANE_LEVELS_PATH, {"validate", badFile.string(), goodFile.string(), "--jobs", "2"});
     EXPECT_EQ(failing.Exit, 1) << failing.Out;
+    // Two workers, yet the lines come in the order of the files, each sound level with its difficulty.
+    const std::size_t badAt = failing.Out.find("Level7.json: CarDatas[1]");
+    const std::size_t goodAt = failing.Out.find("Level8.json: difficulty score ");
+    EXPECT_NE(goodAt, std::string::npos) << failing.Out;
+    EXPECT_LT(badAt, goodAt) << failing.Out;
+    EXPECT_NE(failing.Out.find("validate: 0 of 2 done, at Level"), std::string::npos) << failing.Out;
+    EXPECT_NE(failing.Out.find(" in all on 2 cores"), std::string::npos) << failing.Out;
     EXPECT_NE(("\n" + failing.Out).find("\nLevel7.json: CarDatas[1]: overlaps CarDatas[0]\n"), std::string::npos)
         << failing.Out;
     EXPECT_NE(
@@ -581,14 +589,107 @@ TEST_F(LevelTools, SimSolvePrintsARunnableScriptOrSaysThereIsNone) {
 
 // ------------------------------------------------------------------ the generator
 
-TEST(Generator, ASeedGivesTheSameLevelsAndEachOnePassesTheChecks) {
+struct GeneratorCase {
+    const char* Name;
+    std::uint64_t Seed;
+    int Difficulty;
+    int MinCars, MaxCars;
+    int Tunnels;
+    double Fill;
+};
+
+void PrintTo(const GeneratorCase& c, std::ostream* os) { *os << c.Name; }
+
+class GeneratedLevels : public LevelTools, public ::testing::WithParamInterface<GeneratorCase> {};
+
+// A car's way out crosses only cars that leave before it: everything in its way, in a tunnel's mouth
+// in front of it, or ahead of it in its tunnel comes earlier in the order.
+void ExpectEachCarFreeAtItsTurn(const BoardModel& model, const std::vector<int>& order) {
+    std::vector<int> turn(model.Cars.size(), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) turn[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    for (std::size_t c = 0; c < model.Cars.size(); ++c) {
+        const BoardModel::Car& car = model.Cars[c];
+        ASSERT_GE(turn[c], 0) << model.NameOf(static_cast<int>(c)) << " never leaves";
+        EXPECT_TRUE(car.CanEverLeave()) << model.NameOf(static_cast<int>(c));
+        for (const int b : car.Blockers)
+            EXPECT_LT(turn[static_cast<std::size_t>(b)], turn[c])
+                << model.NameOf(b) << " stands in the way of " << model.NameOf(static_cast<int>(c));
+        for (const int b : car.MouthBlockers)
+            EXPECT_LT(turn[static_cast<std::size_t>(b)], turn[c])
+                << model.NameOf(b) << " stands in the mouth of " << model.NameOf(static_cast<int>(c));
+        if (car.QueueIndex > 0) {
+            EXPECT_LT(turn[static_cast<std::size_t>(model.Tunnels[static_cast<std::size_t>(car.Tunnel)]
+                                                        .Queue[static_cast<std::size_t>(car.QueueIndex - 1)])],
+                      turn[c]);
+        }
+    }
+}
+
+TEST_P(GeneratedLevels, AreProvenAndTheirBuildingOrderReplaysAsAWin) {
+    const GeneratorCase& c = GetParam();
+    GenerateOptions options;
+    options.Seed = c.Seed;
+    options.Difficulty = c.Difficulty;
+    options.MinCars = c.MinCars;
+    options.MaxCars = c.MaxCars;
+    options.Tunnels = c.Tunnels;
+    options.Fill = c.Fill;
+    std::string error;
+    const auto levels = GenerateLevels(options, Config(), Layout(), &error);
+    ASSERT_EQ(levels.size(), 1u) << error;
+    const GeneratedLevel& g = levels[0];
+    const LevelConfig& level = *g.Level;
+
+    // --cars and --tunnels bound the lot whatever the difficulty asks for.
+    std::size_t cars = level.CarDatas.size();
+    for (const TunnelData& t : level.TunnelDatas) cars += t.TunnelCars.size();
+    EXPECT_GE(cars, static_cast<std::size_t>(c.MinCars));
+    EXPECT_LE(cars, static_cast<std::size_t>(c.MaxCars));
+    EXPECT_EQ(level.TunnelDatas.size(), static_cast<std::size_t>(c.Tunnels));
+    if (c.Fill > 0.0) {
+        double area = 0.0;
+        for (const CarData& car : level.CarDatas) {
+            const Engine::Vector3 size = Layout().Car(car.CarType).Size;
+            area += size.x * size.z;
+        }
+        const double lot = (Layout().LotMaxX - Layout().LotMinX) * (Layout().LotMaxZ - Layout().LotMinZ);
+        // Cars are added until the fill is reached: the last one may pass it.
+        EXPECT_LT(area - 8.5, c.Fill * lot);
+    }
+
+    // Every check, the solver's win replayed in the game.
+    const fs::path file = WriteLevel("generated.json", level);
+    const LevelCheck check = CheckLevel(level, Config(), Layout(), file.string());
+    EXPECT_TRUE(check.Problems.empty()) << Joined(check.Problems);
+    ASSERT_TRUE(check.Solution && check.Solution->Verified());
+
+    // The building order, reversed, is a win on the model and in the game.
+    const BoardModel model = BoardModel::Build(level, Layout());
+    ASSERT_EQ(g.PlayOrder.size(), model.Cars.size());
+    ExpectEachCarFreeAtItsTurn(model, g.PlayOrder);
+    const ReplayResult played = Replay(file.string(), g.PlayScript);
+    EXPECT_TRUE(played.Won) << g.PlayScript << "\n" << played.Detail;
+    EXPECT_TRUE(g.Measure.Winnable);
+    EXPECT_EQ(g.Measure.Taps, static_cast<int>(model.Cars.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generator, GeneratedLevels,
+    ::testing::Values(GeneratorCase{"EasySmallLot", 7, 2, 5, 7, 0, 0.0},
+                      GeneratorCase{"HalfFullWithATunnel", 11, 5, 10, 14, 1, 0.45},
+                      GeneratorCase{"DenseWithTwoTunnels", 3, 8, 22, 26, 2, 0.0},
+                      GeneratorCase{"DensestLotNoTunnel", 5, 9, 18, 20, 0, 0.0},
+                      GeneratorCase{"ThreeTunnelsHardLevelSmallLot", 19, 10, 6, 9, 3, 0.0}),
+    [](const ::testing::TestParamInfo<GeneratorCase>& param) { return std::string(param.param.Name); });
+
+TEST(Generator, ASeedGivesTheSameLevels) {
     GenerateOptions options;
     options.Seed = 42;
     options.Difficulty = 4;
     options.Count = 2;
     options.Tunnels = 1;
-    options.Attempts = 6;
     options.FirstNumber = 30;
+    options.Replay = false;
     std::string error;
     const auto first = GenerateLevels(options, Config(), Layout(), &error);
     ASSERT_EQ(first.size(), 2u) << error;
@@ -600,13 +701,86 @@ TEST(Generator, ASeedGivesTheSameLevelsAndEachOnePassesTheChecks) {
     for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(LevelToText(*first[i].Level), LevelToText(*again[i].Level));
         EXPECT_EQ(first[i].Script, again[i].Script);
+        EXPECT_EQ(first[i].Measure.Text(), again[i].Measure.Text());
         EXPECT_NE(LevelToText(*first[i].Level), LevelToText(*other[i].Level));
         EXPECT_EQ(first[i].Level->Level, 30 + static_cast<int>(i));
-        EXPECT_EQ(first[i].Level->TunnelDatas.size(), 1u);
-        const LevelCheck check = CheckLevel(*first[i].Level, Config(), Layout(), "", {true, false, true, {}});
-        EXPECT_TRUE(check.Problems.empty()) << Joined(check.Problems);
-        EXPECT_GT(first[i].Measure.Score, 0.0);
     }
+}
+
+TEST_F(LevelTools, GenerateWritesNoLevelTheSolverCannotProve) {
+    const fs::path out = Dir() / "out";
+    const std::vector<std::string> args{"generate", "--seed", "5", "--difficulty", "6", "--cars", "12-14",
+                                        "--attempts", "3", "--out", out.string()};
+    std::vector<std::string> starved = args;
+    starved.insert(starved.end(), {"--max-states", "2"});
+    const CliRun refused = Run(CORVANE_LEVELS_PATH, starved);
+    EXPECT_EQ(refused.Exit, 1) << refused.Out;
+    EXPECT_NE(refused.Out.find("not proven by the solver 3"), std::string::npos) << refused.Out;
+    EXPECT_FALSE(fs::exists(out / "Level1.json"));
+
+    const CliRun proven = Run(CORVANE_LEVELS_PATH, args);
+    EXPECT_EQ(proven.Exit, 0) << proven.Out;
+    EXPECT_TRUE(fs::exists(out / "Level1.json"));
+    EXPECT_NE(proven.Out.find("generate: 0 of 1 done, at Level1.json"), std::string::npos)
+        << "plain progress off a terminal";
+    EXPECT_NE(proven.Out.find(" cars in the lot, "), std::string::npos) << proven.Out;
+}
+
+// ------------------------------------------------------------------ the difficulty measure
+
+// Three hand-made levels a player would rank alike: cars side by side, each line run served by one
+// tap; a column to dig through with a free car of the same colour as its front; and a column whose
+// deepest car the line wants first, with three slots.
+LevelConfig EasyLevel() {
+    LevelBuilder b;
+    b.Car(S4, Red, -3.f, -3.f).Car(S4, Blue, 0.f, -3.f).Car(S4, Green, 3.f, -3.f);
+    b.Line(Red, 4).Line(Blue, 4).Line(Green, 4);
+    return b.Build();
+}
+
+LevelConfig MediumLevel() {
+    LevelBuilder b;
+    b.Car(S4, Red, -3.f, 0.f)            // 0: in front of 1
+        .Car(S4, Blue, -3.f, -3.f)       // 1: in front of 2
+        .Car(S4, Green, -3.f, -6.f)      // 2
+        .Car(S4, Yellow, 0.5f, -1.f)     // 3
+        .Car(S4, Red, 0.5f, -5.f, 180.f)  // 4
+        .Slots(3);
+    b.Line(Red, 4).Line(Green, 2).Line(Blue, 4).Line(Green, 2).Line(Yellow, 4).Line(Red, 4);
+    return b.Build();
+}
+
+LevelConfig HardLevel() {
+    // The line wants the deepest car of the column first: digging to it takes every slot, and a red
+    // car tapped too early (the free one, or the front of the column) leaves no slot for the green.
+    LevelBuilder b;
+    b.Car(S4, Red, -3.f, 0.f)          // 0: in front of 1
+        .Car(S4, Blue, -3.f, -3.f)     // 1: in front of 2
+        .Car(S4, Green, -3.f, -6.f)    // 2
+        .Car(S4, Red, 0.5f, -1.f)      // 3: free
+        .Slots(3);
+    b.Line(Green, 4).Line(Blue, 4).Line(Red, 8);
+    return b.Build();
+}
+
+TEST(Difficulty, RanksAnEasyAMediumAndAHardLevelAsAPlayerWould) {
+    const DifficultyMeasure easy = MeasureDifficulty(BoardModel::Build(EasyLevel(), Layout()));
+    const DifficultyMeasure medium = MeasureDifficulty(BoardModel::Build(MediumLevel(), Layout()));
+    const DifficultyMeasure hard = MeasureDifficulty(BoardModel::Build(HardLevel(), Layout()));
+    ASSERT_TRUE(easy.Winnable && medium.Winnable && hard.Winnable)
+        << easy.Text() << "\n" << medium.Text() << "\n" << hard.Text();
+    EXPECT_LT(easy.Score, medium.Score) << easy.Text() << "\n" << medium.Text();
+    EXPECT_LT(medium.Score, hard.Score) << medium.Text() << "\n" << hard.Text();
+
+    // The figures behind the scores.
+    EXPECT_EQ(easy.Taps, 3);
+    EXPECT_EQ(easy.GreedyLoss, 0.0);
+    EXPECT_EQ(easy.FirstTapDead, 0.0);
+    EXPECT_EQ(easy.SpareSlots, 3) << "each car fills before the next is needed";
+    EXPECT_EQ(easy.ChainDepth, 1);
+    EXPECT_EQ(medium.ChainDepth, 3) << "three cars in a column";
+    EXPECT_EQ(hard.SpareSlots, 0) << hard.Text();
+    EXPECT_GT(hard.FirstTapDead, 0.0) << hard.Text();
 }
 
 }  // namespace

@@ -399,8 +399,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--level-file", "{file}"}, {"{file}", "CarDatas[1].Position"}},
         BadInputCase{"MalformedRotation", [](json& l) { l["CarDatas"][0]["Rotation"] = "(0, ninety, 0)"; },
                      {"--level-file", "{file}"}, {"{file}", "CarDatas[0].Rotation"}},
-        BadInputCase{"UnknownCarType", [](json& l) { l["CarDatas"][0]["CarType"] = 5; }, {"--level-file", "{file}"},
-                     {"{file}", "CarDatas[0].CarType"}},
+        BadInputCase{"MoreCarsThanALevelHolds",
+                     [](json& l) {
+                         while (l["CarDatas"].size() <= LevelLimits::MaxLotCars) l["CarDatas"].push_back(l["CarDatas"][0]);
+                     },
+                     {"--level-file", "{file}"}, {"{file}", "CarDatas: 49 cars, more than the 48 a level may hold"}},
         BadInputCase{"PaletteShorterThanTheColours",
                      [](json& l) {
                          l["ColorMapping"] = json::array();

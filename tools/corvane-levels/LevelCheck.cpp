@@ -164,13 +164,11 @@ LevelCheck CheckLevel(const LevelConfig& level, const GameConfig& config, const 
     std::vector<std::string>& problems = check.Problems;
     problems = level.Validate();
     if (!problems.empty()) return check;
+    // The game skips such a car; a level that ships has none.
+    for (const std::string& car : level.UndefinedCars()) problems.push_back(car);
+    if (!problems.empty()) return check;
     for (const std::string& p : CheckLevelAgainstConfig(level, config)) problems.push_back(p);
-    if (level.UnlockedParkingSlot < 1)
-        problems.push_back("UnlockedParkingSlot: " + std::to_string(level.UnlockedParkingSlot) +
-                           " opens no slot, so no car can ever park");
-    if (level.UnlockedParkingSlot > layout.SlotCount)
-        problems.push_back("UnlockedParkingSlot: " + std::to_string(level.UnlockedParkingSlot) + " but the board has " +
-                           std::to_string(layout.SlotCount) + " slots");
+    for (const std::string& p : CheckLevelAgainstSlots(level, layout.SlotCount)) problems.push_back(p);
     CheckColours(level, problems);
     std::optional<BoardModel> model;
     try {

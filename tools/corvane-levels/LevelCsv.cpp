@@ -163,7 +163,8 @@ public:
     SheetReader(const CsvSource& source, std::vector<std::string>& errors) : _source(source), _errors(errors) {}
 
     void Error(int row, const std::string& text) {
-        _errors.push_back(_source.Name + ":" + std::to_string(row) + ": " + text);
+        // A cell may hold any amount of text; the message quotes its start.
+        _errors.push_back(_source.Name + ":" + std::to_string(row) + ": " + Engine::ShortMessage(text, 300));
     }
     void Error(int row, Column column, const std::string& text) {
         const auto index = _index[static_cast<std::size_t>(column)];

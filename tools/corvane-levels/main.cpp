@@ -1,20 +1,26 @@
 // corvane-levels: the level tools.
 //   import-csv FILE... --out DIR [--sheet-id ID] [--gid G]
 //       the authoring sheet (docs/LEVEL_CSV.md) to Level<N>.json files
-//   validate [FILE...] [--max-seconds S] [--max-states N] [--no-replay] [--strict-mouths]
-//       every check of LevelCheck.h on the given levels, or on every shipped level and the set
+//   validate [FILE...] [--max-seconds S] [--max-states N] [--no-replay] [--strict-mouths] [--jobs N]
+//       every check of LevelCheck.h on the given levels, or on every shipped level and the set, and
+//       the difficulty of each; the levels are checked in parallel on every core the tool may use
 //   solve FILE [--max-seconds S] [--max-states N]
 //       a winning script without power-ups, confirmed by playing it in the game, and the difficulty
-//   generate --seed S --difficulty D [--count N] [--out DIR] [--number N] [--cars MIN[-MAX]]
-//            [--tunnels N] [--slots K] [--colours C] [--sizes 4,6,10] [--attempts N]
-//       new winnable levels for the board's lot, each with its difficulty measure
+//   generate --seed S --difficulty D [--count N] [--out DIR] [--number N] [--cars MIN[-MAX]] [--fill F]
+//            [--tunnels N] [--slots K] [--colours C] [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N]
+//            [--max-states N] [--background B]
+//       new levels for the board's lot, built backwards from their solution and proven, each with its
+//       difficulty measure (docs/LEVELS.md); --cars counts the cars of the lot and of its tunnels
 // Exit 0 when all went well, 1 when a level has a problem (or has no win), 2 on a wrong command line.
 #include "board/GameConfig.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Storage.h"
 #include "tools/corvane-levels/LevelCheck.h"
 #include "tools/corvane-levels/LevelCsv.h"
 #include "tools/corvane-levels/LevelGenerator.h"
+#include "tools/corvane-levels/Progress.h"
+#include "tools/corvane-levels/Workers.h"
 #include "tools/solver/LevelJson.h"
 #include "tools/solver/LevelSolve.h"
 #include "tools/solver/Replay.h"
@@ -37,14 +43,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kOk = 0, kProblems = 1, kUsage = 2;
+constexpr std::size_t kMaxCsvBytes = std::size_t{16} << 20;
 
 const char* kUsageText =
     "usage: corvane-levels import-csv FILE... --out DIR [--sheet-id ID] [--gid G]\n"
     "       corvane-levels validate [FILE...] [--max-seconds S] [--max-states N] [--no-replay] [--strict-mouths]\n"
+    "                               [--jobs N]\n"
     "       corvane-levels solve FILE [--max-seconds S] [--max-states N]\n"
     "       corvane-levels generate --seed S --difficulty D [--count N] [--out DIR] [--number N]\n"
-    "                               [--cars MIN[-MAX]] [--tunnels N] [--slots K] [--colours C]\n"
-    "                               [--sizes 4,6,10] [--attempts N]\n";
+    "                               [--cars MIN[-MAX]] [--fill F] [--tunnels N] [--slots K] [--colours C]\n"
+    "                               [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N] [--max-states N]\n"
+    "                               [--background B]\n";
 
 struct Args {
     std::vector<std::string> Positional;
@@ -167,14 +176,13 @@ int ImportCsv(const std::vector<std::string>& words) {
     }
     std::vector<CsvSource> sources;
     for (const std::string& file : args->Positional) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::cerr << file << ": cannot be read\n";
+        // A sheet is text of a few kilobytes; anything that is no regular file or far larger is refused.
+        Engine::Storage::ReadResult read = Engine::Storage::ReadFile(file, kMaxCsvBytes);
+        if (!read.Ok()) {
+            std::cerr << file << ": " << (read.NotFound ? "cannot be read" : read.Error) << "\n";
             return kProblems;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        sources.push_back({file, text.str()});
+        sources.push_back({file, std::move(read.Bytes)});
     }
     CsvImportOptions options;
     if (const auto it = args->Values.find("--sheet-id"); it != args->Values.end()) options.SheetId = it->second;
@@ -203,10 +211,68 @@ int ImportCsv(const std::vector<std::string>& words) {
 
 // ------------------------------------------------------------------ validate
 
+// What checking one level found, passed from a worker as text: a first line of figures, then the
+// lines to print.
+struct LevelOutcome {
+    int Problems = 0;
+    bool Confirmed = false;
+    bool Solved = false;
+    double Seconds = 0.0;
+    std::size_t States = 0;
+    std::vector<std::string> Lines;
+
+    std::string Pack() const {
+        std::string text = std::to_string(Problems) + " " + (Confirmed ? "1" : "0") + " " + (Solved ? "1" : "0") + " " +
+                           std::to_string(Seconds) + " " + std::to_string(States) + "\n";
+        for (const std::string& l : Lines) text += l + "\n";
+        return text;
+    }
+    static LevelOutcome Unpack(const std::string& text) {
+        LevelOutcome o;
+        std::istringstream in(text);
+        std::string first;
+        std::getline(in, first);
+        std::istringstream figures(first);
+        int confirmed = 0, solved = 0;
+        figures >> o.Problems >> confirmed >> solved >> o.Seconds >> o.States;
+        o.Confirmed = confirmed != 0;
+        o.Solved = solved != 0;
+        for (std::string line; std::getline(in, line);) o.Lines.push_back(line);
+        return o;
+    }
+};
+
+LevelOutcome CheckOneFile(const std::string& file, const GameConfig& config, const BoardLayout& layout,
+                          const LevelCheckOptions& options) {
+    LevelOutcome o;
+    const std::string name = fs::path(file).filename().string();
+    std::string readError;
+    const auto level = ReadLevelFile(file, readError);
+    if (!level) {
+        std::istringstream lines(readError);
+        for (std::string line; std::getline(lines, line); ++o.Problems)
+            o.Lines.push_back(name + line.substr(std::min(line.size(), file.size())));
+        return o;
+    }
+    const LevelCheck check = CheckLevel(*level, config, layout, file, options);
+    for (const std::string& p : check.Problems) o.Lines.push_back(name + ": " + p);
+    for (const std::string& n : check.Notes) o.Lines.push_back(name + ": note: " + n);
+    o.Problems = static_cast<int>(check.Problems.size());
+    if (check.Solution) {
+        o.Solved = check.Solution->Found();
+        o.Seconds = check.Solution->Search.Seconds;
+        o.States = check.Solution->Search.States;
+        o.Confirmed = check.Solution->Verified();
+    }
+    if (o.Problems == 0 && o.Solved)
+        o.Lines.push_back(name + ": difficulty " + MeasureDifficulty(BoardModel::Build(*level, layout)).Text());
+    return o;
+}
+
 int Validate(const std::vector<std::string>& words) {
     std::string error;
     const auto args = ReadArgs(words, {"--no-replay", "--strict-mouths"}, error);
-    if (!args || !CheckKnown(*args, {"--max-seconds", "--max-states"}, error)) {
+    if (!args || !CheckKnown(*args, {"--max-seconds", "--max-states", "--jobs"}, error)) {
         std::cerr << "corvane-levels validate: " << error << "\n" << kUsageText;
         return kUsage;
     }
@@ -214,6 +280,15 @@ int Validate(const std::vector<std::string>& words) {
     if (!limits) {
         std::cerr << "corvane-levels validate: " << error << "\n";
         return kUsage;
+    }
+    int jobs = UsableCores();
+    if (const auto it = args->Values.find("--jobs"); it != args->Values.end()) {
+        const auto v = Integer(it->second);
+        if (!v || *v < 1 || *v > 256) {
+            std::cerr << "corvane-levels validate: --jobs: '" << it->second << "' is not a whole number from 1 to 256\n";
+            return kUsage;
+        }
+        jobs = static_cast<int>(*v);
     }
     const bool replay = std::find(args->Flags.begin(), args->Flags.end(), "--no-replay") == args->Flags.end();
     const bool wholeSet = args->Positional.empty();
@@ -224,57 +299,73 @@ int Validate(const std::vector<std::string>& words) {
         std::cerr << "corvane-levels validate: " << error << "\n";
         return kProblems;
     }
+    LevelCheckOptions options;
+    options.Limits = *limits;
+    options.Replay = replay;
+    options.StrictMouths = std::find(args->Flags.begin(), args->Flags.end(), "--strict-mouths") != args->Flags.end();
 
     const auto began = std::chrono::steady_clock::now();
     int problems = 0, confirmed = 0;
     double solving = 0.0, slowest = -1.0;
     std::size_t slowestStates = 0;
     std::string slowestName;
-    std::vector<LevelSetEntry> set;
-    for (const std::string& file : files) {
-        const std::string name = fs::path(file).filename().string();
-        std::string readError;
-        auto level = ReadLevelFile(file, readError);
-        set.push_back({file, level});
-        if (!level) {
-            std::istringstream lines(readError);
-            for (std::string line; std::getline(lines, line); ++problems)
-                std::cout << name << line.substr(std::min(line.size(), file.size())) << "\n";
-            continue;
-        }
-        LevelCheckOptions options;
-        options.Limits = *limits;
-        options.Replay = replay;
-        options.StrictMouths =
-            std::find(args->Flags.begin(), args->Flags.end(), "--strict-mouths") != args->Flags.end();
-        const LevelCheck check = CheckLevel(*level, *config, *layout, file, options);
-        for (const std::string& p : check.Problems) std::cout << name << ": " << p << "\n";
-        for (const std::string& n : check.Notes) std::cout << name << ": note: " << n << "\n";
-        problems += static_cast<int>(check.Problems.size());
-        if (check.Solution) {
-            const SolveResult& search = check.Solution->Search;
-            solving += search.Seconds;
-            if (search.Seconds > slowest) {
-                slowest = search.Seconds;
-                slowestStates = search.States;
-                slowestName = name;
+    // Results are printed in the order of the files, whichever worker finishes first.
+    std::map<int, LevelOutcome> waiting;
+    int printed = 0, finished = 0;
+    Progress progress("validate", static_cast<int>(files.size()));
+    WorkerCallbacks callbacks;
+    callbacks.Work = [&](int i) {
+        return CheckOneFile(files[static_cast<std::size_t>(i)], *config, *layout, options).Pack();
+    };
+    callbacks.Started = [&](int i) {
+        progress.At(finished, fs::path(files[static_cast<std::size_t>(i)]).filename().string());
+    };
+    callbacks.Done = [&](int i, const std::string& packed) {
+        ++finished;
+        waiting.emplace(i, LevelOutcome::Unpack(packed));
+        for (auto it = waiting.find(printed); it != waiting.end(); it = waiting.find(printed)) {
+            const LevelOutcome& o = it->second;
+            for (const std::string& line : o.Lines) progress.Print(line);
+            problems += o.Problems;
+            if (o.Solved) {
+                solving += o.Seconds;
+                if (o.Seconds > slowest) {
+                    slowest = o.Seconds;
+                    slowestStates = o.States;
+                    slowestName = fs::path(files[static_cast<std::size_t>(printed)]).filename().string();
+                }
             }
-            if (check.Solution->Verified()) ++confirmed;
+            if (o.Confirmed) ++confirmed;
+            waiting.erase(it);
+            ++printed;
         }
+    };
+    if (!RunInWorkers(static_cast<int>(files.size()), jobs, callbacks, &error)) {
+        progress.Finish();
+        std::cout << "corvane-levels validate: " << error << "\n";
+        return kProblems;
     }
+    progress.Finish();
     // The set's own rules (numbering, items given once) concern the shipped folder as a whole.
-    if (wholeSet)
+    if (wholeSet) {
+        std::vector<LevelSetEntry> set;
+        for (const std::string& file : files) {
+            std::string readError;
+            set.push_back({file, ReadLevelFile(file, readError)});
+        }
         for (const std::string& p : CheckLevelSet(set)) {
             std::cout << p << "\n";
             ++problems;
         }
+    }
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::cout << "validated " << files.size() << (files.size() == 1 ? " level: " : " levels: ") << problems
               << " problem" << (problems == 1 ? "" : "s") << "; " << confirmed << " wins "
               << (replay ? "confirmed by the game" : "found (not replayed)");
     if (slowest >= 0.0)
         std::cout << "; slowest to solve: " << slowestName << " " << Ms(slowest) << ", " << slowestStates << " states";
-    std::cout << "; solving " << Sec(solving) << ", " << Sec(total) << " in all\n";
+    std::cout << "; solving " << Sec(solving) << ", " << Sec(total) << " in all on " << std::min<std::size_t>(jobs, std::max<std::size_t>(files.size(), 1))
+              << (jobs == 1 ? " core" : " cores") << "\n";
     return problems == 0 ? kOk : kProblems;
 }
 
@@ -333,7 +424,7 @@ int Generate(const std::vector<std::string>& words) {
     if (!args ||
         !CheckKnown(*args,
                     {"--seed", "--difficulty", "--count", "--out", "--number", "--cars", "--tunnels", "--slots",
-                     "--colours", "--sizes", "--attempts"},
+                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background"},
                     error) ||
         !args->Positional.empty()) {
         std::cerr << "corvane-levels generate: " << (error.empty() ? "unexpected " + args->Positional[0] : error)
@@ -362,7 +453,10 @@ int Generate(const std::vector<std::string>& words) {
               need("--number", 1, 1000000, options.FirstNumber, false) &&
               need("--tunnels", 0, BoardModel::kMaxTunnels, options.Tunnels, false) &&
               need("--slots", 1, 7, options.Slots, false) && need("--colours", 1, 6, options.Colours, false) &&
-              need("--attempts", 1, 100000, options.Attempts, false);
+              need("--attempts", 1, 100000, options.Attempts, false) &&
+              need("--max-states", 1, 1'000'000'000, options.ProofStates, false) &&
+              need("--background", 1, 3, options.Background, false);
+    if (args->Values.count("--background")) options.Background -= 1;  // as in the sheet: 1 to 3
     if (ok) {
         if (const auto it = args->Values.find("--cars"); it != args->Values.end()) {
             const std::size_t dash = it->second.find('-');
@@ -377,20 +471,34 @@ int Generate(const std::vector<std::string>& words) {
             }
         }
         if (const auto it = args->Values.find("--sizes"); ok && it != args->Values.end()) {
+            // "4,6,10" (alike) or "4:6,6:3,10:1" (weights).
             std::string list = it->second;
             std::replace(list.begin(), list.end(), ',', ' ');
             std::istringstream in(list);
-            for (std::string w; in >> w;) {
-                if (w == "4")
-                    options.Sizes.push_back(CarType::Slot4);
-                else if (w == "6")
-                    options.Sizes.push_back(CarType::Slot6);
-                else if (w == "10")
-                    options.Sizes.push_back(CarType::Slot10);
-                else {
-                    error = "--sizes: '" + w + "' is not a car size (4, 6 or 10)";
+            for (std::string w; ok && in >> w;) {
+                const std::size_t colon = w.find(':');
+                const std::string size = w.substr(0, colon);
+                const auto weight = colon == std::string::npos ? std::optional<double>(1.0) : Number(w.substr(colon + 1));
+                const int index = size == "4" ? 0 : size == "6" ? 1 : size == "10" ? 2 : -1;
+                if (index < 0 || !weight || *weight < 0.0) {
+                    error = "--sizes: '" + w + "' is not a car size (4, 6 or 10) with an optional weight (4:3)";
                     ok = false;
+                } else {
+                    options.SizeMix[static_cast<std::size_t>(index)] = *weight;
                 }
+            }
+            if (ok && options.SizeMix[0] + options.SizeMix[1] + options.SizeMix[2] <= 0.0) {
+                error = "--sizes: every weight is 0";
+                ok = false;
+            }
+        }
+        if (const auto it = args->Values.find("--fill"); ok && it != args->Values.end()) {
+            const auto v = Number(it->second);
+            if (!v || *v <= 0.0 || *v > 1.0) {
+                error = "--fill: '" + it->second + "' is not a share of the lot above 0 and at most 1";
+                ok = false;
+            } else {
+                options.Fill = *v;
             }
         }
     }
@@ -404,27 +512,42 @@ int Generate(const std::vector<std::string>& words) {
         std::cerr << "corvane-levels generate: " << error << "\n";
         return kProblems;
     }
-    const std::vector<GeneratedLevel> levels = GenerateLevels(options, *config, *layout, &error);
-    if (levels.empty()) {
-        std::cout << "corvane-levels generate: " << error << "\n";
-        return kProblems;
-    }
     const auto out = args->Values.find("--out");
     if (out != args->Values.end()) fs::create_directories(out->second);
     const auto [lo, hi] = ScoreBand(options.Difficulty);
-    for (const GeneratedLevel& g : levels) {
-        const std::string name = "Level" + std::to_string(g.Level->Level) + ".json";
-        std::cout << name << ": " << g.Level->CarDatas.size() << " cars, " << g.Level->TunnelDatas.size()
-                  << " tunnels, " << g.Level->ColorMapping.Count() << " colours, " << g.Level->UnlockedParkingSlot
-                  << " slots, " << g.Level->CustomerOrder.size() << " passengers; " << g.Measure.Text()
-                  << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)") << "; "
-                  << g.Attempts << " attempts\n  script: " << g.Script << "\n";
+    auto nameOf = [](int number) { return "Level" + std::to_string(number) + ".json"; };
+    Progress progress("generate", options.Count);
+    progress.At(0, nameOf(options.FirstNumber));
+    bool written = true;
+    // Each level is written as soon as it is proven.
+    const GenerateProgress report = [&](int done, int count, const GeneratedLevel& g) {
+        const std::string name = nameOf(g.Level->Level);
+        const std::size_t queued = [&] {
+            std::size_t n = 0;
+            for (const TunnelData& t : g.Level->TunnelDatas) n += t.TunnelCars.size();
+            return n;
+        }();
+        std::ostringstream line;
+        line << name << ": " << g.Level->CarDatas.size() << " cars in the lot, " << g.Level->TunnelDatas.size()
+             << " tunnels with " << queued << " cars, " << g.Level->ColorMapping.Count() << " colours, "
+             << g.Level->UnlockedParkingSlot << " slots, " << g.Level->CustomerOrder.size() << " passengers; "
+             << g.Measure.Text() << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)")
+             << "; " << g.Attempts << " attempts";
+        progress.Print(line.str());
+        progress.Print("  script: " + g.Script);
         if (out != args->Values.end() && !WriteLevelFile(*g.Level, (fs::path(out->second) / name).string(), &error)) {
-            std::cout << error << "\n";
-            return kProblems;
+            progress.Print(error);
+            written = false;
         }
+        if (done + 1 < count) progress.At(done + 1, nameOf(g.Level->Level + 1));
+    };
+    const std::vector<GeneratedLevel> levels = GenerateLevels(options, *config, *layout, &error, report);
+    progress.Finish();
+    if (static_cast<int>(levels.size()) < options.Count) {
+        std::cout << "corvane-levels generate: " << error << "\n";
+        return kProblems;
     }
-    return kOk;
+    return written ? kOk : kProblems;
 }
 
 }  // namespace

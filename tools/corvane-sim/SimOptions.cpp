@@ -1,5 +1,7 @@
 #include "tools/corvane-sim/SimOptions.h"
 
+#include "engine/Storage.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -77,6 +79,13 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         action.Index = *index;
         return {};
     }
+    if (word(0) == "ui") {
+        if (n < 2) return "expected 'ui NAME' (a button's object name or label)";
+        action.Type = SimAction::Kind::Ui;
+        action.Name = word(1);
+        for (std::size_t i = 2; i < n; ++i) action.Name += " " + word(i);
+        return {};
+    }
     if (word(0) == "wait") {
         if (n != 2) return "expected 'wait T'";
         const auto t = ReadNumber(word(1));
@@ -86,7 +95,7 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         return {};
     }
     return "unknown action '" + word(0) +
-           "' (tap car I, tap slot K, press X Y, continue, retry, wait T, sort, shuffle, helicopter, choose car I)";
+           "' (tap car I, tap slot K, press X Y, continue, retry, wait T, sort, shuffle, helicopter, choose car I, ui NAME)";
 }
 
 }  // namespace
@@ -196,14 +205,13 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             std::string text = v;
             if (a == "--script") {
-                std::ifstream in(v);
-                if (!in) {
-                    error = v + ": cannot be read";
+                // A script is a few lines; a FIFO or a device under its name is refused, not read for ever.
+                Engine::Storage::ReadResult read = Engine::Storage::ReadFile(v, std::size_t{1} << 20);
+                if (!read.Ok()) {
+                    error = read.NotFound ? v + ": cannot be read" : read.Error;
                     return std::nullopt;
                 }
-                std::ostringstream all;
-                all << in.rdbuf();
-                text = all.str();
+                text = std::move(read.Bytes);
             }
             auto actions = ParseSimActions(text, a == "--do" ? "--do" : v, a == "--script", error);
             if (!actions) return std::nullopt;

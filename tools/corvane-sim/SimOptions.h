@@ -23,6 +23,7 @@
 //   helicopter    starts the Helicopter power-up (likewise); it then waits for the player's choice
 //   choose car I  the tap on car I while the helicopter waits for its choice; at any other moment the
 //                 tap is not given (the trace shows the action and nothing else)
+//   ui NAME       (corvane --play only) presses the visible button named NAME, or labelled NAME
 #pragma once
 
 #include <cstdint>
@@ -31,12 +32,13 @@
 #include <vector>
 
 struct SimAction {
-    enum class Kind { TapCar, TapSlot, Press, Continue, Retry, Wait, Sort, Shuffle, Helicopter, ChooseCar };
+    enum class Kind { TapCar, TapSlot, Press, Continue, Retry, Wait, Sort, Shuffle, Helicopter, ChooseCar, Ui };
     Kind Type = Kind::Wait;
     std::optional<double> At;  // seconds after the board first became touchable
     int Index = 0;             // car (tap, choose) or slot
     float X = 0.f, Y = 0.f;    // press
     double Seconds = 0.0;      // wait
+    std::string Name;          // ui: the button's object name or label
     std::string Text;          // as written, for messages
 };
 

@@ -1,6 +1,7 @@
 #include "tools/corvane-sim/SimRunner.h"
 
 #include "app/Domain/GameModel.h"
+#include "engine/Settings.h"
 #include "app/GameManager.h"
 #include "app/Screens/IScreenPlay.h"
 #include "board/BoardEvents.h"
@@ -138,17 +139,10 @@ int SimRunner::Run() {
     // ---- the level, before anything is built, so bad input never starts a board
     std::shared_ptr<const LevelConfig> fileLevel;
     if (o.LevelFile) {
-        std::ifstream in(*o.LevelFile);
-        if (!in) {
-            std::cerr << "corvane-sim: " << *o.LevelFile << ": cannot be read\n";
-            return BadInput;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        try {
-            fileLevel = LevelConfig::FromJson(nlohmann::json::parse(text.str()), *o.LevelFile);
-        } catch (const std::exception& e) {
-            std::cerr << "corvane-sim: " << *o.LevelFile << ": " << e.what() << "\n";
+        std::vector<std::string> problems;
+        fileLevel = LevelConfig::ReadFile(*o.LevelFile, problems);
+        if (!fileLevel) {
+            for (const std::string& p : problems) std::cerr << "corvane-sim: " << *o.LevelFile << ": " << p << "\n";
             return BadInput;
         }
     }
@@ -169,6 +163,9 @@ int SimRunner::Run() {
         trace.Write("log", {{"level", Engine::LogLevelName(level)}, {"text", std::string(text)}});
     });
     Engine::Random::Shared().Seed(o.Seed);
+    // A run keeps nothing and depends on nothing of the device it runs on: no settings file is read
+    // and no data folder is made (the player model is never loaded, so it writes nothing either).
+    Engine::Settings::KeepInMemory();
     Morrow::Firebase::FirebaseManager::SetDebugLog(false);
     Morrow::Firebase::FirebaseManager::SetObserver([&trace](const std::string& name, const Platform::AnalyticsParams& params) {
         ordered_json p = ordered_json::object();
@@ -290,6 +287,13 @@ int SimRunner::Run() {
                         }
                         break;
                     case SimAction::Kind::Continue:
+                        // The game offers a continue only on the board of a lost level; before that it
+                        // would fill a car still on its way to its slot.
+                        if (screen.Result != false) {
+                            badAction = "action '" + a.Text + "': the level is " +
+                                        (screen.Result ? "won" : "not lost") + ", so there is nothing to continue";
+                            return;
+                        }
                         screen.Result.reset();
                         levelManager->PayGoldOrWatchAds();
                         break;
@@ -322,6 +326,9 @@ int SimRunner::Run() {
                             car->OnTouched();
                         break;
                     }
+                    case SimAction::Kind::Ui:
+                        badAction = "action '" + a.Text + "': the headless board has no screens; ui actions run in corvane --play";
+                        return;
                 }
             };
 

@@ -7,7 +7,10 @@
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UIManagerTemp.h"
+#include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UiTemplates.h"
+#include "app/Screens/IScreenPlay.h"
+#include "board/BoardEvents.h"
 #include "board/BoardQuery.h"
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
@@ -23,10 +26,15 @@
 #include "engine/Render/GLRenderer.h"
 #include "engine/Render/Screenshot.h"
 #include "engine/Storage.h"
+#include "engine/Ui/Button.h"
 #include "engine/Ui/EventSystem.h"
+#include "engine/Ui/RectTransform.h"
+#include "engine/Ui/Text.h"
 #include "engine/Ui/UiSystem.h"
 #include "engine/World.h"
+#include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
+#include "monetization/ServiceTrace.h"
 #include "platform/HapticVibrator.h"
 #include "platform/LocalAdClient.h"
 #include "services/PoolManager.h"
@@ -34,9 +42,12 @@
 #include "services/Vibration.h"
 #include "vehicles/CarController.h"
 #include "vehicles/UITouchHandler.h"
+#include "tools/corvane-sim/Trace.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <numeric>
 #include <vector>
@@ -67,7 +78,7 @@ double Percentile(std::vector<double> v, double p) {
 // Feeds the action script of corvane-sim through real presses on screen points.
 class ScriptedPlayer {
 public:
-    explicit ScriptedPlayer(std::vector<SimAction> actions) : _actions(std::move(actions)) {}
+    ScriptedPlayer(std::vector<SimAction> actions, Engine::UiSystem& ui) : _actions(std::move(actions)), _ui(&ui) {}
 
     bool Done() const { return _next >= _actions.size(); }
     const std::string& Error() const { return _error; }
@@ -97,7 +108,8 @@ public:
         }
         if (a.At) {
             if (now - *_t0 + 1e-9 < *a.At) return;
-        } else if (!BoardQuery::Settled(*lm)) {
+        } else if (a.Type != SimAction::Kind::Ui && !BoardQuery::Settled(*lm)) {
+            // A ui action runs right after the one before it, whatever the board is doing.
             return;
         }
         Run(a, *lm, queue, now);
@@ -150,11 +162,62 @@ private:
             case SimAction::Kind::Sort: lm.PerformSortFeature().Forget(); break;
             case SimAction::Kind::Shuffle: lm.PerformShuffleFeature().Forget(); break;
             case SimAction::Kind::Helicopter: lm.PerformHelicopterFeature().Forget(); break;
+            case SimAction::Kind::Ui: {
+                std::string visible;
+                const std::optional<Engine::Vector2> at = ButtonPoint(a.Name, visible);
+                if (!at) {
+                    _error = "action '" + a.Text + "': no visible, pressable button named '" + a.Name +
+                             "'; visible buttons: " + (visible.empty() ? "none" : visible);
+                    _next = _actions.size();
+                    return;
+                }
+                Press(*at, queue);
+                break;
+            }
         }
         ++_next;
     }
 
+    static std::string Lower(std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    // The screen point of the button `name` names (its object name or its label, any case) that a press
+    // there reaches; `visible` lists the buttons that could be pressed.
+    std::optional<Engine::Vector2> ButtonPoint(const std::string& name, std::string& visible) {
+        Engine::World* world = Engine::World::CurrentOrNull();
+        if (!world) return std::nullopt;
+        _ui->Layout();
+        const std::string wanted = Lower(name);
+        std::optional<Engine::Vector2> found;
+        for (Engine::Button* button : world->FindObjectsOfType<Engine::Button>()) {
+            if (!button->GetGameObject().ActiveInHierarchy() || !button->IsInteractable()) continue;
+            auto* rect = button->GetGameObject().GetComponent<Engine::RectTransform>();
+            if (!rect) continue;
+            const Engine::Rect r = rect->ScreenRect();
+            const Engine::Vector2 centre{r.X + r.Width * 0.5f, r.Y + r.Height * 0.5f};
+            // Reached: the topmost graphic at its centre belongs to this button.
+            const auto hit = _ui->Raycast(centre);
+            bool reached = false;
+            for (Engine::Transform* t = hit && hit->Target ? &hit->Target->GetTransform() : nullptr; t; t = t->Parent()) {
+                if (Engine::Button* owner = t->GetGameObject().GetComponent<Engine::Button>()) {
+                    reached = owner == button;
+                    break;
+                }
+            }
+            if (!reached) continue;
+            std::string label;
+            if (auto* text = button->GetGameObject().GetComponentInChildren<Engine::Text>()) label = text->GetParsedText();
+            const std::string objectName = button->GetGameObject().Name();
+            visible += (visible.empty() ? "" : ", ") + objectName;
+            if (!found && (Lower(objectName) == wanted || (!label.empty() && Lower(label) == wanted))) found = centre;
+        }
+        return found;
+    }
+
     std::vector<SimAction> _actions;
+    Engine::UiSystem* _ui;
     size_t _next = 0;
     std::optional<double> _t0, _waitUntil;
     bool _releasePending = false;
@@ -167,17 +230,24 @@ private:
 const char* GameUsage() {
     return "usage: corvane [--data-dir DIR] [--level N] [--seed S] [--size WxH]\n"
            "               [--screenshot FILE --frames N] [--frame-stats N] [--exit-when-interactive]\n"
-           "               [--play \"ACTIONS\"]\n"
+           "               [--play \"ACTIONS\"] [--trace FILE]\n"
            "  --data-dir DIR          where the save and settings live (default: the user's data folder)\n"
            "  --level N               start at level N\n"
            "  --seed S                seed of the game's random source\n"
            "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
-           "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen\n"
+           "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
+           "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen; also\n"
+           "                          'ui NAME': press the visible button whose object name or label is NAME\n"
+           "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
+           "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
+           "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
+           "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
+           "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
+           "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
            "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
-           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n"
-           "  --trace FILE            write start-up, service and analytics events as JSON lines\n";
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -216,16 +286,19 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             o.Screenshot = *v;
         } else if (flag == "--exit-when-interactive") {
             o.ExitWhenInteractive = true;
-        } else if (flag == "--play") {
-            auto v = value("--play");
-            if (!v) return std::nullopt;
-            o.Play = *v;
-        } else if (flag == "--services" || flag == "--services-scenario" || flag == "--trace") {
+        } else if (flag == "--services" || flag == "--services-scenario") {
             auto v = value(flag.c_str());
             if (!v) return std::nullopt;
             if (flag == "--services") o.Services = *v;
             if (flag == "--services-scenario") o.ServicesScenario = *v;
-            if (flag == "--trace") o.Trace = *v;
+        } else if (flag == "--trace") {
+            auto v = value("--trace");
+            if (!v) return std::nullopt;
+            o.Trace = *v;
+        } else if (flag == "--play") {
+            auto v = value("--play");
+            if (!v) return std::nullopt;
+            o.Play = *v;
         } else if (flag == "--size") {
             auto v = value("--size");
             if (!v) return std::nullopt;
@@ -278,6 +351,61 @@ int RunGame(const GameOptions& o) {
         std::fprintf(stderr, "corvane: cannot start the renderer: %s\n", error.c_str());
         return 1;
     }
+    struct FileCloser {
+        void operator()(std::FILE* f) const {
+            if (f) std::fclose(f);
+        }
+    };
+    std::unique_ptr<std::FILE, FileCloser> traceFile;
+    if (o.Trace) {
+        traceFile.reset(std::fopen(o.Trace->string().c_str(), "w"));
+        if (!traceFile) {
+            std::fprintf(stderr, "corvane: %s: cannot be written\n", o.Trace->string().c_str());
+            return 2;
+        }
+    }
+    TraceWriter trace(traceFile.get());
+    int logSink = -1;
+    if (traceFile) {
+        using nlohmann::ordered_json;
+        logSink = Engine::Log::AddSink([&trace](Engine::LogLevel level, std::string_view text) {
+            trace.Write("log", {{"level", Engine::LogLevelName(level)}, {"text", std::string(text)}});
+        });
+        Morrow::Firebase::FirebaseManager::SetObserver([&trace](const std::string& name, const Platform::AnalyticsParams& params) {
+            ordered_json p = ordered_json::object();
+            for (const auto& [key, value] : params) {
+                if (const auto* text = std::get_if<std::string>(&value)) {
+                    p[key] = *text;
+                } else {
+                    p[key] = std::get<double>(value);
+                }
+            }
+            trace.Write("analytics", {{"name", name}, {"params", p}});
+        });
+        Vibration::SetObserver([&trace](std::int64_t ms) { trace.Write("vibrate", {{"ms", ms}}); });
+        BoardEvents::SetListener(&trace);
+        Pemmel::GUI::ScreenEvents& screens = Pemmel::GUI::ScreenEvents::Listener();
+        screens.OnScreen = [&trace](const std::string& name) {
+            // The board's level_ready names the level the play screen was opened for.
+            if (auto* gm = GameManager::Instance(); gm && gm->GameModel()) trace.SetLevelNumber(gm->GameModel()->CurLevel() + 1);
+            trace.Write("screen", {{"name", name}});
+        };
+        screens.OnPopup = [&trace](const std::string& name, const int board) {
+            trace.Write("popup", {{"name", name}, {"board", board < 0 ? ordered_json(nullptr) : ordered_json(board)}});
+        };
+        screens.OnMessage = [&trace](const std::string& text) { trace.Write("message", {{"text", text}}); };
+        screens.OnEnd = [&trace](const bool isWin) { trace.Write("end", {{"result", isWin ? "win" : "lose"}}); };
+        Morrow::ServiceTrace::SetSink([&trace](const std::string& type, const nlohmann::ordered_json& fields) {
+            trace.Write(type, fields);
+        });
+        Game::Domain::GameModel::SetSaveObserver([&trace](const Game::Domain::GameData& data) {
+            trace.Write("save", {{"Level", data.Level},
+                                 {"Gold", data.Gold.Value},
+                                 {"Sort", data.Sort.Value},
+                                 {"Shuffle", data.Shuffle.Value},
+                                 {"Helicopter", data.Helicopter.Value}});
+        });
+    }
     Engine::MixerAudio audio;
     audio.Open();  // silent when there is no audio device
     Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
@@ -288,7 +416,6 @@ int RunGame(const GameOptions& o) {
         ServiceOptions so;
         so.Url = o.Services;
         so.ScenarioFile = o.ServicesScenario;
-        so.TraceFile = o.Trace;
         if (!services.Start(so, error)) {
             std::fprintf(stderr, "corvane: services: %s\n", error.c_str());
             return 2;
@@ -308,18 +435,18 @@ int RunGame(const GameOptions& o) {
         gameManager->RunStartUp = true;
         managerObject->SetActive(true);
         if (o.Level && gameManager->GameModel()) gameManager->GameModel()->GameData().Level = *o.Level - 1;
-        world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+        SoundManager* soundManager = world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+        if (traceFile) soundManager->OnEffectPlayed = [&trace](SoundFXID id) { trace.Write("sound", {{"id", SoundFXIDName(id)}}); };
         services.CreateObjects(world);
         PoolManager::Instance();
 
         Pemmel::GUI::UiTemplates::CreateUiRoot(world);
-        // Start-up loads the board scene over the next frames; a layout that cannot be read stops here.
+        // Start-up loads the board scene over its first frames; a layout that cannot be read stops here.
         Engine::LoadError loadError;
         if (!MainGameScene::Register(world, &loadError)) {
             std::fprintf(stderr, "corvane: %s\n", loadError.Text().c_str());
             return 2;
         }
-        Pemmel::GUI::UiTemplates::CreateInterimOverlay(world);
         if (SoundManager* sound = SoundManager::Instance()) {
             sound->IsSoundOn = [gm = Engine::Ref<GameManager>(gameManager)] {
                 return !gm || !gm->GameModel() || gm->GameModel()->IsSoundOn();
@@ -352,12 +479,15 @@ int RunGame(const GameOptions& o) {
             renderTime = Clock::now() - t0;
         });
 
+        // Start-up (GameManager) brings the services up, loads the board scene and then goes to the
+        // main screen, which passes on to the play screen of the saved level.
 
         std::optional<ScriptedPlayer> player;
-        if (script) player.emplace(*script);
+        if (script) player.emplace(*script, ui);
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         auto last = Clock::now();
+        bool startNoticeShown = false;
         for (long frame = 0;; ++frame) {
             const Engine::WindowEvents we = window->PollEvents(pointers);
             if (we.Quit) break;
@@ -382,8 +512,28 @@ int RunGame(const GameOptions& o) {
                 drawCalls.push_back(static_cast<double>(renderer->Stats().DrawCalls));
                 if (static_cast<int>(totalMs.size()) >= o.FrameStats) break;
             }
+            // What went wrong at start-up is shown once the play screen is up: a board that could
+            // not be built names the file and the field (the board may have refused it before any
+            // screen could show it); else a save that could be neither read nor kept aside is left
+            // alone, and the player hears why nothing is being saved.
+            if (!startNoticeShown && ScreenPlayLocator::Get()) {
+                startNoticeShown = true;
+                const Game::Domain::GameModel* model = gameManager->GameModel();
+                const LevelManager* lm = LevelManager::Instance();
+                if (lm && !lm->RefusalText().empty()) {
+                    BoardEvents::ShowMessage(lm->RefusalText());
+                } else if (model && !model->SaveNotice().empty()) {
+                    BoardEvents::ShowMessage(model->SaveNotice(), 6.f);
+                }
+            }
             if (o.ExitWhenInteractive) {
                 LevelManager* lm = LevelManager::Instance();
+                // A board that cannot be built never takes taps: say why instead of waiting for ever.
+                if (lm && !lm->RefusalText().empty()) {
+                    std::fprintf(stderr, "corvane: %s\n", lm->RefusalText().c_str());
+                    exitCode = 2;
+                    break;
+                }
                 if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished()) {
                     std::printf("interactive after %.0f ms\n", Ms(Clock::now() - o.ProcessStart));
                     break;
@@ -416,5 +566,15 @@ int RunGame(const GameOptions& o) {
     }
     renderer.reset();  // before the window and its GL context
     audio.Close();
+    if (traceFile) {
+        // The trace ends with the run: nothing the teardown does is reported.
+        Engine::Log::RemoveSink(logSink);
+        Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
+        Vibration::SetObserver(nullptr);
+        BoardEvents::SetListener(nullptr);
+        Pemmel::GUI::ScreenEvents::Listener() = {};
+        Game::Domain::GameModel::SetSaveObserver(nullptr);
+        Morrow::ServiceTrace::SetSink(nullptr);
+    }
     return exitCode;
 }

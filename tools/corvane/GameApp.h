@@ -18,10 +18,10 @@ struct GameOptions {
     int FrameStats = 0;
     bool ExitWhenInteractive = false;
     std::optional<std::string> Play;
+    std::optional<std::filesystem::path> Trace;
     int Width = 540, Height = 960;
     std::optional<std::string> Services;                   // --services URL
     std::optional<std::filesystem::path> ServicesScenario;  // --services-scenario FILE
-    std::optional<std::filesystem::path> Trace;             // --trace FILE
     std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
 };
 

@@ -21,20 +21,6 @@ GameServices::GameServices() = default;
 GameServices::~GameServices() { Shutdown(); }
 
 bool GameServices::Start(const ServiceOptions& o, std::string& error) {
-    if (o.TraceFile) {
-        _trace = std::fopen(o.TraceFile->c_str(), "w");
-        if (!_trace) {
-            error = o.TraceFile->string() + ": cannot be written";
-            return false;
-        }
-        Morrow::ServiceTrace::SetSink([this](const std::string& type, const nlohmann::ordered_json& fields) {
-            Engine::World* w = Engine::World::CurrentOrNull();
-            nlohmann::ordered_json line{{"t", w ? w->Clock().UnscaledTime : 0.0}, {"type", type}};
-            for (const auto& [k, v] : fields.items()) line[k] = v;
-            std::fprintf(_trace, "%s\n", line.dump().c_str());
-            std::fflush(_trace);
-        });
-    }
     std::optional<std::string> url = o.Url;
     if (!url) {
         if (const char* env = std::getenv("CORVANE_SERVICES"); env && *env) url = env;
@@ -81,9 +67,6 @@ void GameServices::Shutdown() {
     if (_server) _server->Stop();
     _server.reset();
     _backend.reset();
-    Morrow::ServiceTrace::SetSink(nullptr);
-    if (_trace) std::fclose(_trace);
-    _trace = nullptr;
 }
 
 bool GameServices::AdvertShown() {

@@ -1,7 +1,7 @@
 // The game's services as the corvane binary runs them: the transport to a backend given by
 // --services URL (or CORVANE_SERVICES), else the same backend embedded in the process on a loopback
 // port with its state in the data directory ("services/") and the scenario "everything answers"
-// (or --services-scenario FILE); the scene objects of the service wrappers; the start-up trace.
+// (or --services-scenario FILE); and the scene objects of the service wrappers.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -23,7 +23,6 @@ class ServiceBackend;
 struct ServiceOptions {
     std::optional<std::string> Url;                       // --services / CORVANE_SERVICES
     std::optional<std::filesystem::path> ScenarioFile;    // --services-scenario
-    std::optional<std::filesystem::path> TraceFile;       // --trace
 };
 
 class GameServices {
@@ -46,6 +45,5 @@ public:
 private:
     std::unique_ptr<Backend::ServiceBackend> _backend;
     std::unique_ptr<Backend::HttpServer> _server;
-    std::FILE* _trace = nullptr;
     bool _shutDown = false;
 };

@@ -1,5 +1,7 @@
 #include "tools/solver/BoardLayout.h"
 
+#include "engine/JsonFile.h"
+
 #include "board/GameConfig.h"
 #include "board/MainGameScene.h"
 #include "board/TunnelController.h"
@@ -31,10 +33,7 @@ const json& At(const json& object, const std::string& field, const std::string& 
     return *it;
 }
 
-float Number(const json& value, const std::string& field) {
-    if (!value.is_number()) throw std::runtime_error(field + ": expected a number");
-    return value.get<float>();
-}
+float Number(const json& value, const std::string& field) { return Engine::RequireNumber(value, field, -1e4, 1e4); }
 
 Engine::Vector3 Vec3(const json& value, const std::string& field) {
     if (!value.is_array() || value.size() != 3) throw std::runtime_error(field + ": expected [x, y, z]");
@@ -167,7 +166,7 @@ std::optional<BoardLayout> BoardLayout::Load(std::string* error) {
         float speed = 5.f;
         if (const auto customers = Engine::Resources::ReadJson(kCustomerConfigPath)) {
             if (const auto it = customers->find("CustomerSpeed"); it != customers->end() && it->is_number())
-                speed = it->get<float>();
+                speed = Number(*it, "CustomerConfig.CustomerSpeed");
         }
         if (!(speed > 0.f)) throw std::runtime_error("CustomerConfig.CustomerSpeed: must be greater than 0");
         float longestCar = 0.f;
@@ -186,14 +185,21 @@ std::optional<BoardLayout> BoardLayout::Load(std::string* error) {
             const float len = glm::length(facing);
             facing = len > 1e-6f ? facing / len : Engine::Vec3::Forward;
             const Engine::Vector3 carFront = slot + facing * (longestCar * 0.5f);
-            longest = std::max(longest,
-                               std::abs(point.z - head.z) + std::abs(point.x - head.x) + DistanceXZ(point, carFront));
+            const float walk = std::abs(point.z - head.z) + std::abs(point.x - head.x) + DistanceXZ(point, carFront);
+            longest = std::max(longest, walk);
+            layout.BoardingWalk.push_back(walk / speed);
         }
         layout.LongestBoardingWalk = longest / speed;
 
-        ReadTemplates(layout, *config);
     } catch (const std::exception& e) {
         if (error) *error = file + ": " + e.what();
+        return std::nullopt;
+    }
+    // The scene's own reader names the file in its message.
+    try {
+        ReadTemplates(layout, *config);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
         return std::nullopt;
     }
     return layout;

@@ -32,21 +32,9 @@ LevelSolveReport SolveLevel(const LevelConfig& level, const std::string& levelFi
 }
 
 std::shared_ptr<LevelConfig> ReadLevelFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return nullptr;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    try {
-        return LevelConfig::FromJson(nlohmann::json::parse(text.str()), path);
-    } catch (const AssetJson::DataAssetError& e) {
-        error.clear();
-        for (const std::string& p : e.Problems()) error += (error.empty() ? "" : "\n") + path + ": " + p;
-        return nullptr;
-    } catch (const std::exception& e) {
-        error = path + ": malformed JSON: " + e.what();
-        return nullptr;
-    }
+    std::vector<std::string> problems;
+    auto level = LevelConfig::ReadFile(path, problems);
+    error.clear();
+    for (const std::string& p : problems) error += (error.empty() ? "" : "\n") + path + ": " + p;
+    return level;
 }

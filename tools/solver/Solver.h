@@ -89,6 +89,8 @@ private:
 struct SolveLimits {
     std::size_t MaxStates = 3'000'000;  // states expanded before giving up
     double MaxSeconds = 0.0;            // 0: no time limit
+    // Only wins that keep at least this many open slots free whenever a tapped car parks count.
+    int KeepFree = 0;
 };
 
 struct SolveResult {

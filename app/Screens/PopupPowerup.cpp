@@ -1,0 +1,139 @@
+#include "app/Screens/PopupPowerup.h"
+
+#include "app/Domain/GameModel.h"
+#include "app/Screens/PopupManager.h"
+#include "app/Screens/ScreenEvents.h"
+#include "board/GameAccess.h"
+#include "board/GameConfig.h"
+#include "board/LevelManager.h"
+#include "engine/Log.h"
+#include "engine/Math.h"
+#include "monetization/FirebaseManager.h"
+#include "monetization/MAXManager.h"
+#include "services/SoundManager.h"
+#include "vehicles/CustomerLineController.h"
+
+namespace Pemmel::GUI {
+namespace {
+
+void PlayClick() {
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
+}
+
+float PercentLeft() {
+    LevelManager* board = LevelManager::Instance();
+    CustomerLineController* line = board ? board->GetCustomerLineController() : nullptr;
+    return line ? line->PercentCustomerLeft() : 0.f;
+}
+
+void SendPowerupEvent(const PowerupType type, const char* how) {
+    const Game::Domain::GameModel* model = GameAccess::Model();
+    Morrow::Firebase::FirebaseManager::EventPowerup(static_cast<int>(type), model ? model->CurLevelStr() : "",
+                                                   std::to_string(GameAccess::GameId()), PercentLeft(), how);
+}
+
+}  // namespace
+
+std::string PopupPowerup::TitleOf(const PowerupType type) { return PowerupName(type); }
+
+std::string PopupPowerup::ContentOf(const PowerupType type) {
+    switch (type) {
+        case PowerupType::Shuffle: return "Rearrange the <color=green>COLOR</color> of the vehicles in the parking lot";
+        case PowerupType::Sort: return "Sort the <color=green>PASSENGERS</color> according to vehicle colours";
+        case PowerupType::Helicopter:
+            return "Choose a <color=green>VEHICLE</color> to the VIP space. It can pick up required passengers instantly.";
+    }
+    return "";
+}
+
+void PopupPowerup::OnActivated() {
+    PopupBase::OnActivated();
+    ScreenEvents::Popup("PopupPowerup");
+}
+
+void PopupPowerup::Setup(const PowerupType powerupType) {
+    _powerupType = powerupType;
+    if (Engine::Text* title = _txtTitlePowerUp.Get()) title->SetText(TitleOf(powerupType));
+    if (Engine::Text* content = _txtContentPowerUp.Get()) content->SetText(ContentOf(powerupType));
+    if (Engine::GameObject* icon = _iconShuffle.Get()) icon->SetActive(powerupType == PowerupType::Shuffle);
+    if (Engine::GameObject* icon = _iconSort.Get()) icon->SetActive(powerupType == PowerupType::Sort);
+    if (Engine::GameObject* icon = _iconHelicopter.Get()) icon->SetActive(powerupType == PowerupType::Helicopter);
+    if (Engine::Text* price = _txtPricePowerUp.Get())
+        price->SetText("USE <sprite name=icon_gold>" + Engine::NumberText::General(GameAccess::Config().PricePowerUp));
+}
+
+void PopupPowerup::RegisterUseButton(Engine::Ref<ScreenPlay> screen) {
+    _screen = std::move(screen);
+    if (Engine::Button* gold = _btnUseGold.Get()) {
+        gold->OnClick.RemoveAllListeners();
+        gold->OnClick.AddListener(*this, [this] { OnUseGoldClick(); });
+    }
+    if (Engine::Button* ads = _btnUseAds.Get()) {
+        ads->OnClick.RemoveAllListeners();
+        ads->OnClick.AddListener(*this, [this] { OnUseAdsClick(); });
+        const Morrow::MAX::MAXManager* max = Morrow::MAX::MAXManager::Instance();
+        ads->SetInteractable(max && max->IsRewardedReady());
+    }
+}
+
+void PopupPowerup::OnUseGoldClick() {
+    PlayClick();
+    if (_acted) return;
+    Game::Domain::GameModel* model = GameAccess::Model();
+    if (!model) return;
+    const float price = GameAccess::Config().PricePowerUp;
+    if (model->GetGold() < price) {
+        if (PopupManager* popups = PopupManager::Instance()) popups->GetPopup("PopupShop");
+        return;
+    }
+    ScreenPlay* screen = _screen.Get();
+    // Gold is taken only for a power-up the board runs now.
+    if (!screen || !ScreenPlay::CanRunPowerup(_powerupType)) {
+        Engine::Log::Info(std::string(PowerupName(_powerupType)) + " cannot run now; no gold taken");
+        return;
+    }
+    _acted = true;
+    SendPowerupEvent(_powerupType, "coin");
+    model->AddGold(-price);
+    screen->RunPowerup(_powerupType);
+    Hide();
+}
+
+void PopupPowerup::OnUseAdsClick() {
+    PlayClick();
+    if (_acted) return;
+    _acted = true;
+    Morrow::MAX::MAXManager* max = Morrow::MAX::MAXManager::Instance();
+    if (!max) {
+        Grant(_screen, _powerupType);
+    } else {
+        Engine::Log::Info("Show Ads completed");
+        if (max->IsRewardedReady()) {
+            const Game::Domain::GameModel* model = GameAccess::Model();
+            Morrow::Firebase::FirebaseManager::EventSeeAd(model ? model->CurLevelStr() : "",
+                                                         std::to_string(GameAccess::GameId()), "poup_powerup", "reward");
+            // The completion holds only a handle to the screen: the popup is gone by then.
+            max->ShowRewardedVideo(
+                [screen = _screen, type = _powerupType] {
+                    SendPowerupEvent(type, "iaa");
+                    Grant(screen, type);
+                },
+                [] {}, [] {});
+        }
+    }
+    Hide();
+}
+
+void PopupPowerup::Grant(const Engine::Ref<ScreenPlay> screen, const PowerupType type) {
+    if (ScreenPlay* s = screen.Get(); s && s->RunPowerup(type)) return;
+    Game::Domain::GameModel* model = GameAccess::Model();
+    if (!model) return;
+    Engine::Log::Info(std::string(PowerupName(type)) + " could not run; kept in the stock");
+    switch (type) {
+        case PowerupType::Sort: model->AddSort(1.f); break;
+        case PowerupType::Shuffle: model->AddShuffle(1.f); break;
+        case PowerupType::Helicopter: model->AddHelicopter(1.f); break;
+    }
+}
+
+}  // namespace Pemmel::GUI
