@@ -445,6 +445,7 @@ int RunGame(const GameOptions& o) {
         Engine::LoadError loadError;
         if (!MainGameScene::Register(world, &loadError)) {
             std::fprintf(stderr, "corvane: %s\n", loadError.Text().c_str());
+            services.DiscardRun();
             return 2;
         }
         if (SoundManager* sound = SoundManager::Instance()) {
@@ -532,6 +533,7 @@ int RunGame(const GameOptions& o) {
                 if (lm && !lm->RefusalText().empty()) {
                     std::fprintf(stderr, "corvane: %s\n", lm->RefusalText().c_str());
                     exitCode = 2;
+                    services.DiscardRun();  // a game that could not start leaves the data folder as it found it
                     break;
                 }
                 if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished()) {
