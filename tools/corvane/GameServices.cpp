@@ -53,7 +53,10 @@ void GameServices::CreateObjects(Engine::World& world) {
     auto* firebase = world.CreateGameObject("FirebaseManager")->AddComponent<Morrow::Firebase::FirebaseManager>();
     firebase->FirebaseAuthentication = true;
     firebase->FirebaseRemoteconfig = true;
-    firebase->LoginByAnonymous();
+    // Signed in once the services are up.
+    firebase->OnInitSuccessCallbacks.push_back([ref = Engine::Ref<Morrow::Firebase::FirebaseManager>(firebase)] {
+        if (ref) ref->LoginByAnonymous();
+    });
     world.CreateGameObject("GoogleAdTessel")->AddComponent<Morrow::Admob::GoogleAdTessel>();
     Engine::GameObject* max = world.CreateGameObject("MAXManager");
     max->SetActive(false);
