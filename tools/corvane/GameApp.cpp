@@ -35,6 +35,7 @@
 #include "engine/World.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
+#include "monetization/ServiceTrace.h"
 #include "platform/HapticVibrator.h"
 #include "platform/LocalAdClient.h"
 #include "services/PoolManager.h"
@@ -248,11 +249,11 @@ const char* GameUsage() {
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
            "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
            "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
-           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
-           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
-           "                          popup {name, board}, save {Level, Gold, Sort, Shuffle, Helicopter},\n"
-           "                          and the start-up, service and analytics events\n";
+           "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
+           "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
+           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -295,6 +296,11 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             auto v = value("--probe");
             if (!v) return std::nullopt;
             o.Probe = *v;
+        } else if (flag == "--services" || flag == "--services-scenario") {
+            auto v = value(flag.c_str());
+            if (!v) return std::nullopt;
+            if (flag == "--services") o.Services = *v;
+            if (flag == "--services-scenario") o.ServicesScenario = *v;
         } else if (flag == "--trace") {
             auto v = value("--trace");
             if (!v) return std::nullopt;
@@ -303,11 +309,6 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             auto v = value("--play");
             if (!v) return std::nullopt;
             o.Play = *v;
-        } else if (flag == "--services" || flag == "--services-scenario") {
-            auto v = value(flag.c_str());
-            if (!v) return std::nullopt;
-            if (flag == "--services") o.Services = *v;
-            if (flag == "--services-scenario") o.ServicesScenario = *v;
         } else if (flag == "--size") {
             auto v = value("--size");
             if (!v) return std::nullopt;
@@ -415,6 +416,9 @@ int RunGame(const GameOptions& o) {
         };
         screens.OnMessage = [&trace](const std::string& text) { trace.Write("message", {{"text", text}}); };
         screens.OnEnd = [&trace](const bool isWin) { trace.Write("end", {{"result", isWin ? "win" : "lose"}}); };
+        Morrow::ServiceTrace::SetSink([&trace](const std::string& type, const nlohmann::ordered_json& fields) {
+            trace.Write(type, fields);
+        });
         Game::Domain::GameModel::SetSaveObserver([&trace](const Game::Domain::GameData& data) {
             trace.Write("save", {{"Level", data.Level},
                                  {"Gold", data.Gold.Value},
@@ -458,10 +462,11 @@ int RunGame(const GameOptions& o) {
         PoolManager::Instance();
 
         Pemmel::GUI::UiTemplates::CreateUiRoot(world);
-        // Start-up loads the board scene over the next frames; a layout that cannot be read stops here.
+        // Start-up loads the board scene over its first frames; a layout that cannot be read stops here.
         Engine::LoadError loadError;
         if (!MainGameScene::Register(world, &loadError)) {
             std::fprintf(stderr, "corvane: %s\n", loadError.Text().c_str());
+            services.DiscardRun();
             return 2;
         }
         if (SoundManager* sound = SoundManager::Instance()) {
@@ -496,7 +501,8 @@ int RunGame(const GameOptions& o) {
             renderTime = Clock::now() - t0;
         });
 
-        // Start-up ends in GoToMain: the main screen, which passes on to the play screen of the saved level.
+        // Start-up (GameManager) brings the services up, loads the board scene and then goes to the
+        // main screen, which passes on to the play screen of the saved level.
 
         std::optional<ScriptedPlayer> player;
         if (script) player.emplace(*script, ui);
@@ -548,6 +554,7 @@ int RunGame(const GameOptions& o) {
                 if (lm && !lm->RefusalText().empty()) {
                     std::fprintf(stderr, "corvane: %s\n", lm->RefusalText().c_str());
                     exitCode = 2;
+                    services.DiscardRun();  // a game that could not start leaves the data folder as it found it
                     break;
                 }
                 if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished()) {
@@ -596,9 +603,9 @@ int RunGame(const GameOptions& o) {
         Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
         Vibration::SetObserver(nullptr);
         BoardEvents::SetListener(nullptr);
-        Morrow::ServiceTrace::SetSink(nullptr);
         Pemmel::GUI::ScreenEvents::Listener() = {};
         Game::Domain::GameModel::SetSaveObserver(nullptr);
+        Morrow::ServiceTrace::SetSink(nullptr);
     }
     return exitCode;
 }
