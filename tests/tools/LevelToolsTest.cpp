@@ -18,6 +18,8 @@
 #include "tools/solver/Solver.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
@@ -323,6 +325,20 @@ TEST_F(LevelTools, ImportCommandWritesTheSoundLevelsAndExitsOneForTheRest) {
     EXPECT_EQ(written["_spreadSheetId"], "S1");
     EXPECT_EQ(written["CustomerColorCounting"], json::parse(R"([{"Key": 0, "Value": 4}])"));
     EXPECT_NO_THROW(LevelConfig::FromJson(written, "Level1.json"));
+}
+
+// A sheet under a name that is no regular file is refused at once, never waited on or read for ever.
+TEST_F(LevelTools, ImportRefusesASheetThatIsNoRegularFile) {
+    const fs::path fifo = Dir() / "sheet.csv", device = Dir() / "endless.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", device);
+    for (const fs::path& sheet : {fifo, device}) {
+        const CliRun run = Run(CORVANE_LEVELS_PATH, {"import-csv", sheet.string(), "--out", (Dir() / "out").string()});
+        EXPECT_EQ(run.Exit, 1) << run.Out;
+        EXPECT_NE(run.Out.find(sheet.string() + ": cannot read \"" + sheet.string() + "\": not a regular file"),
+                  std::string::npos)
+            << run.Out;
+    }
 }
 
 // ------------------------------------------------------------------ the checks
