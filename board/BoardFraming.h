@@ -18,7 +18,7 @@
 namespace Engine {
 class Camera;
 }
-class LevelConfig;
+struct LevelConfig;
 
 class BoardFraming : public Engine::Component {
 public:

@@ -12,7 +12,7 @@ class Canvas;
 class RectTransform;
 }  // namespace Engine
 class CarController;
-class LevelConfig;
+struct LevelConfig;
 
 class TutorialHand : public Engine::Component {
 public:
