@@ -366,7 +366,19 @@ void Place(CarData& car, float x, float z, float angle = 0.f) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, LevelProblem,
-    ::testing::Values(ProblemCase{"OutsideTheLot", [](LevelConfig& l) { Place(l.CarDatas[0], -4.5f, -2.f); },
+    ::testing::Values(ProblemCase{"ItemThatIsNoItem", [](LevelConfig& l) { l.ItemRewards = {4, -1}; },
+                                  "ItemRewards[1]: -1 is not an item (items count from 1)"},
+                      ProblemCase{"AbsurdReward", [](LevelConfig& l) { l.GoldReward = 1e30f; },
+                                  "GoldReward: 1e+30 gold is outside 0 to 1000000"},
+                      ProblemCase{"NegativeRevivePrice", [](LevelConfig& l) { l.GoldRevive = -1.f; },
+                                  "GoldRevive: -1 gold is outside 0 to 1000000"},
+                      ProblemCase{"MoreOpenSlotsThanTheBoardHas", [](LevelConfig& l) { l.UnlockedParkingSlot = 8; },
+                                  "UnlockedParkingSlot: 8 but the board has 7 slots"},
+                      ProblemCase{"TooManyPassengers", [](LevelConfig& l) { l.CustomerOrder.assign(2001, 0); },
+                                  "CustomerOrder: 2001 passengers, more than the 2000 a level may hold"},
+                      ProblemCase{"CarOfAnUndefinedType", [](LevelConfig& l) { l.CarDatas[0].CarType = static_cast<CarType>(3); },
+                                  "CarDatas[0].CarType: unknown car type 3"},
+                      ProblemCase{"OutsideTheLot", [](LevelConfig& l) { Place(l.CarDatas[0], -4.5f, -2.f); },
                                   "CarDatas[0]: reaches outside the lot"},
                       // A 4-seat car is 2.6 long: standing at z 1.7 its nose is on the top edge.
                       ProblemCase{"OnTheEdge", [](LevelConfig& l) { Place(l.CarDatas[0], -3.f, 1.7f); },
@@ -439,9 +451,8 @@ TEST(LevelChecks, ASetMustCountFromOneWithoutGapsAndGiveEachItemOnce) {
                                                              {"d/Level5.json", nullptr}});
     EXPECT_TRUE(Has(problems, "Level2.json: Level: says 5 in the file of level 2")) << Joined(problems);
     EXPECT_TRUE(Has(problems, "Level4.json: ItemRewards: item 1 is also the reward of Level1.json"));
-    EXPECT_TRUE(Has(problems, "Level4.json: ItemRewards: 0 is not an item"));
     EXPECT_TRUE(Has(problems, "Level3.json: missing, so the game never reaches Level4.json"));
-    EXPECT_EQ(problems.size(), 4u) << Joined(problems);
+    EXPECT_EQ(problems.size(), 3u) << Joined(problems) << " (an id that is no item is the level's own problem)";
 }
 
 TEST_F(LevelTools, ValidateCommandPrintsOneLinePerProblemAndASummary) {
