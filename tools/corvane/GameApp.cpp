@@ -235,7 +235,8 @@ const char* GameUsage() {
            "  --level N               start at level N\n"
            "  --seed S                seed of the game's random source\n"
            "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
-           "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
+           "  --frame-stats N         play N frames and print the game's CPU time per frame (and the\n"
+           "                          frames over 2 ms)\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
            "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
            "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen; also\n"
@@ -538,17 +539,18 @@ int RunGame(const GameOptions& o) {
                     break;
                 }
             }
+            // Before the screenshot: a script stopped by a bad action is a failed run.
+            if (player && !player->Error().empty()) {
+                std::fprintf(stderr, "corvane: %s\n", player->Error().c_str());
+                exitCode = 2;
+                break;
+            }
             if (o.Screenshot && frame + 1 >= o.Frames && (!player || player->Done())) {
                 Engine::Image image;
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
                     std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
                     exitCode = 1;
                 }
-                break;
-            }
-            if (player && !player->Error().empty()) {
-                std::fprintf(stderr, "corvane: %s\n", player->Error().c_str());
-                exitCode = 2;
                 break;
             }
             window->Present();
@@ -561,6 +563,9 @@ int RunGame(const GameOptions& o) {
                         totalMs.size(), Percentile(updateMs, 0.5), Percentile(updateMs, 0.99), Percentile(renderMs, 0.5),
                         Percentile(renderMs, 0.99), Percentile(totalMs, 0.5), Percentile(totalMs, 0.99),
                         Percentile(drawCalls, 0.5), Percentile(drawCalls, 1.0));
+            // Frames over the 2 ms budget of the game's own CPU time, and the slowest.
+            const auto over = std::count_if(totalMs.begin(), totalMs.end(), [](double ms) { return ms > 2.0; });
+            std::printf("frame-stats: over_2ms=%ld total_max_ms=%.3f\n", static_cast<long>(over), Percentile(totalMs, 1.0));
         }
     }
     renderer.reset();  // before the window and its GL context
