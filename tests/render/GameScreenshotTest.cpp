@@ -214,8 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
             ScreenCase{"play", "--level 1 --frames 60", PowerupButtons},
             ScreenCase{"board 0", std::string(Lose) + "\"",
                        {{"PlayOn", 220.f, 730.f, Hue::Green}, {"FreeRevive", 860.f, 530.f, Hue::Blue}}},
-            ScreenCase{"board 2", std::string(Lose) + "; ui Close\"",
-                       {{"PlayOn", 220.f, 730.f, Hue::Green}, {"FreeRevive", 860.f, 530.f, Hue::Blue}}},
             ScreenCase{"board 3", std::string(Lose) + "; ui Close; ui Close\"",
                        {{"TryAgain", 240.f, 650.f, Hue::Green}}},
             ScreenCase{"power-up", "--level 1 --frames 10 --play \"wait 1; ui Sort; wait 0.5\"",

@@ -115,6 +115,9 @@ public:
         Run(a, *lm, queue, now);
     }
 
+    // Told each action as it runs (the trace's action events).
+    std::function<void(const SimAction&)> OnAction;
+
 private:
     void Press(Engine::Vector2 p, Engine::PointerQueue& queue) {
         queue.Push({Engine::PointerEvent::Press, p, 1});
@@ -123,6 +126,7 @@ private:
     }
 
     void Run(const SimAction& a, LevelManager& lm, Engine::PointerQueue& queue, double now) {
+        if (OnAction) OnAction(a);
         Engine::Camera* camera = Engine::Camera::Main();
         auto screenOf = [camera](const Engine::Vector3& world) {
             const Engine::Vector3 s = camera->WorldToScreenPoint(world);
@@ -484,6 +488,7 @@ int RunGame(const GameOptions& o) {
 
         std::optional<ScriptedPlayer> player;
         if (script) player.emplace(*script, ui);
+        if (player && traceFile) player->OnAction = [&trace](const SimAction& a) { trace.Write("action", {{"text", a.Text}}); };
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         auto last = Clock::now();
