@@ -49,7 +49,7 @@ TestAdvert TestAdvert::Show(Engine::World& world, const std::string& network, co
     const Vector4 ink{0.12f, 0.13f, 0.22f, 1.f};
 
     // The backdrop covers the whole window and takes every press.
-    Engine::UiImage* backdrop = Engine::UiFactory::CreateImage(t, "Backdrop", {0.07f, 0.08f, 0.16f, 0.97f}, {10.f, 10.f});
+    Engine::UiImage* backdrop = Engine::UiFactory::CreateImage(t, "Backdrop", {0.07f, 0.08f, 0.16f, 1.f}, {10.f, 10.f});
     backdrop->GetGameObject().GetComponent<Engine::RectTransform>()->Stretch();
     backdrop->RaycastTarget = true;
 

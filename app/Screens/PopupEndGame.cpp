@@ -358,7 +358,7 @@ void PopupEndGame::OnWellDoneButtonClick() {
     PlayClick();
     if (!_isWin || !Settle()) return;
     if (GameManager* game = GameManager::Instance()) ++game->GameId;
-    FirebaseManager::EventStartLevel(LevelStr(), GameIdStr());
+    // No "start_level" here: the next level's start sends it, once.
     if (_gameConfig && _gameConfig->HasUnlockItems) {
         FadeToMain(Engine::Ref<PopupEndGame>(this), _goldreward).Forget();
         return;

@@ -132,6 +132,7 @@ TEST_P(BannerRule, BannerIsOfferedOnlyFromTheConfiguredLevelOn) {
     EXPECT_EQ(ads->BannerTests, GetParam().Offered ? 5 : 0);  // five tests about a second apart, then it gives up
 }
 // LevelShowBanner is 5: saved index 4 (level 5 shown) gets none, index 5 (level 6) gets it.
-INSTANTIATE_TEST_SUITE_P(Levels, BannerRule, ::testing::Values(BannerCase{4, false}, BannerCase{5, true}));
+INSTANTIATE_TEST_SUITE_P(StartUp, BannerRule, ::testing::Values(BannerCase{4, false}, BannerCase{5, true}),
+                         [](const ::testing::TestParamInfo<BannerCase>& c) { return "SavedIndex" + std::to_string(c.param.SavedLevel); });
 
 }  // namespace

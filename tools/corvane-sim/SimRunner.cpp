@@ -19,6 +19,7 @@
 #include "engine/World.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
+#include "platform/MemoryAnalyticsClient.h"
 #include "services/SoundManager.h"
 #include "services/Vibration.h"
 #include "tools/corvane-sim/HeadlessScreenPlay.h"
@@ -167,6 +168,8 @@ int SimRunner::Run() {
     // and no data folder is made (the player model is never loaded, so it writes nothing either).
     Engine::Settings::KeepInMemory();
     Morrow::Firebase::FirebaseManager::SetDebugLog(false);
+    // Events stay in memory: a headless run writes no data folder and reaches no backend.
+    Morrow::Firebase::FirebaseManager::SetClient(std::make_shared<Platform::MemoryAnalyticsClient>());
     Morrow::Firebase::FirebaseManager::SetObserver([&trace](const std::string& name, const Platform::AnalyticsParams& params) {
         ordered_json p = ordered_json::object();
         for (const auto& [key, value] : params) {
@@ -348,6 +351,9 @@ int SimRunner::Run() {
                         if (now + 1e-9 < *a.At) return;
                     } else if (frame == lastActionFrame || !BoardQuery::Settled(*levelManager)) {
                         return;
+                    } else if (const Morrow::MAX::MAXManager* shown = ads.Get();
+                               shown && shown->Client() && shown->Client()->IsShowing()) {
+                        return;  // an advert covers the board: the next tap comes once it has closed
                     }
                     runAction(a, now);
                     lastActionFrame = frame;
@@ -414,6 +420,7 @@ int SimRunner::Run() {
     }
     Vibration::SetObserver(nullptr);
     Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
+    Morrow::Firebase::FirebaseManager::SetClient(nullptr);
     Engine::Log::SetStderrEnabled(true);
     return exitCode;
 }

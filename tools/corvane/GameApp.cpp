@@ -10,6 +10,7 @@
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UiTemplates.h"
 #include "app/Screens/IScreenPlay.h"
+#include "board/BoardView.h"
 #include "board/BoardEvents.h"
 #include "board/BoardQuery.h"
 #include "board/LevelManager.h"
@@ -34,6 +35,7 @@
 #include "engine/World.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
+#include "monetization/ServiceTrace.h"
 #include "platform/HapticVibrator.h"
 #include "platform/LocalAdClient.h"
 #include "services/PoolManager.h"
@@ -49,6 +51,7 @@
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 #include <vector>
 
@@ -233,12 +236,15 @@ private:
 
 const char* GameUsage() {
     return "usage: corvane [--data-dir DIR] [--level N] [--seed S] [--size WxH]\n"
-           "               [--screenshot FILE --frames N] [--frame-stats N] [--exit-when-interactive]\n"
+           "               [--screenshot FILE [--frames N] [--probe FILE]] [--frame-stats N] [--exit-when-interactive]\n"
            "               [--play \"ACTIONS\"] [--trace FILE]\n"
            "  --data-dir DIR          where the save and settings live (default: the user's data folder)\n"
            "  --level N               start at level N\n"
            "  --seed S                seed of the game's random source\n"
+           "  --size WxH              the window's size in pixels (default 540x960; each side at least 64)\n"
            "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
+           "  --frames N              with --screenshot: how many frames to render before the picture\n"
+           "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame (and the\n"
            "                          frames over 2 ms)\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
@@ -248,11 +254,11 @@ const char* GameUsage() {
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
            "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
            "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
-           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
-           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
-           "                          popup {name, board}, save {Level, Gold, Sort, Shuffle, Helicopter},\n"
-           "                          and the start-up, service and analytics events\n";
+           "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
+           "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
+           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -291,6 +297,15 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             o.Screenshot = *v;
         } else if (flag == "--exit-when-interactive") {
             o.ExitWhenInteractive = true;
+        } else if (flag == "--probe") {
+            auto v = value("--probe");
+            if (!v) return std::nullopt;
+            o.Probe = *v;
+        } else if (flag == "--services" || flag == "--services-scenario") {
+            auto v = value(flag.c_str());
+            if (!v) return std::nullopt;
+            if (flag == "--services") o.Services = *v;
+            if (flag == "--services-scenario") o.ServicesScenario = *v;
         } else if (flag == "--trace") {
             auto v = value("--trace");
             if (!v) return std::nullopt;
@@ -299,11 +314,6 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             auto v = value("--play");
             if (!v) return std::nullopt;
             o.Play = *v;
-        } else if (flag == "--services" || flag == "--services-scenario") {
-            auto v = value(flag.c_str());
-            if (!v) return std::nullopt;
-            if (flag == "--services") o.Services = *v;
-            if (flag == "--services-scenario") o.ServicesScenario = *v;
         } else if (flag == "--size") {
             auto v = value("--size");
             if (!v) return std::nullopt;
@@ -320,6 +330,14 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             error = "unknown flag '" + flag + "'";
             return std::nullopt;
         }
+    }
+    if (!o.Screenshot && o.Frames != 0) {
+        error = "--frames counts the frames before a screenshot: it needs --screenshot FILE";
+        return std::nullopt;
+    }
+    if (!o.Screenshot && o.Probe) {
+        error = "--probe describes a screenshot: it needs --screenshot FILE";
+        return std::nullopt;
     }
     if (o.Screenshot && o.Frames == 0) o.Frames = 120;
     return o;
@@ -403,6 +421,9 @@ int RunGame(const GameOptions& o) {
         };
         screens.OnMessage = [&trace](const std::string& text) { trace.Write("message", {{"text", text}}); };
         screens.OnEnd = [&trace](const bool isWin) { trace.Write("end", {{"result", isWin ? "win" : "lose"}}); };
+        Morrow::ServiceTrace::SetSink([&trace](const std::string& type, const nlohmann::ordered_json& fields) {
+            trace.Write(type, fields);
+        });
         Game::Domain::GameModel::SetSaveObserver([&trace](const Game::Domain::GameData& data) {
             trace.Write("save", {{"Level", data.Level},
                                  {"Gold", data.Gold.Value},
@@ -446,10 +467,11 @@ int RunGame(const GameOptions& o) {
         PoolManager::Instance();
 
         Pemmel::GUI::UiTemplates::CreateUiRoot(world);
-        // Start-up loads the board scene over the next frames; a layout that cannot be read stops here.
+        // Start-up loads the board scene over its first frames; a layout that cannot be read stops here.
         Engine::LoadError loadError;
         if (!MainGameScene::Register(world, &loadError)) {
             std::fprintf(stderr, "corvane: %s\n", loadError.Text().c_str());
+            services.DiscardRun();
             return 2;
         }
         if (SoundManager* sound = SoundManager::Instance()) {
@@ -484,7 +506,8 @@ int RunGame(const GameOptions& o) {
             renderTime = Clock::now() - t0;
         });
 
-        // Start-up ends in GoToMain: the main screen, which passes on to the play screen of the saved level.
+        // Start-up (GameManager) brings the services up, loads the board scene and then goes to the
+        // main screen, which passes on to the play screen of the saved level.
 
         std::optional<ScriptedPlayer> player;
         if (script) player.emplace(*script, ui);
@@ -537,6 +560,7 @@ int RunGame(const GameOptions& o) {
                 if (lm && !lm->RefusalText().empty()) {
                     std::fprintf(stderr, "corvane: %s\n", lm->RefusalText().c_str());
                     exitCode = 2;
+                    services.DiscardRun();  // a game that could not start leaves the data folder as it found it
                     break;
                 }
                 if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished()) {
@@ -555,6 +579,14 @@ int RunGame(const GameOptions& o) {
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
                     std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
                     exitCode = 1;
+                }
+                if (Engine::Camera* camera = Engine::Camera::Main(); o.Probe && camera) {
+                    std::ofstream probe(*o.Probe);
+                    probe << BoardView::Describe(world, *camera).dump(1) << "\n";
+                    if (!probe) {
+                        std::fprintf(stderr, "corvane: cannot write %s\n", o.Probe->string().c_str());
+                        exitCode = 1;
+                    }
                 }
                 break;
             }
@@ -581,9 +613,9 @@ int RunGame(const GameOptions& o) {
         Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
         Vibration::SetObserver(nullptr);
         BoardEvents::SetListener(nullptr);
-        Morrow::ServiceTrace::SetSink(nullptr);
         Pemmel::GUI::ScreenEvents::Listener() = {};
         Game::Domain::GameModel::SetSaveObserver(nullptr);
+        Morrow::ServiceTrace::SetSink(nullptr);
     }
     return exitCode;
 }

@@ -3,6 +3,7 @@
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
 #include "engine/GameObject.h"
+#include "engine/Settings.h"
 #include "engine/Storage.h"
 #include "engine/World.h"
 #include "monetization/AppFlyerManagerTessel.h"
@@ -15,12 +16,18 @@
 #include "monetization/ServiceTrace.h"
 #include "platform/HttpTransport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 GameServices::GameServices() = default;
 GameServices::~GameServices() { Shutdown(); }
 
 bool GameServices::Start(const ServiceOptions& o, std::string& error) {
+    const auto dir = Engine::Storage::DataDirectory();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) _entriesBefore.push_back(e.path());
+    const auto settings = Engine::Storage::ReadFile(Engine::Settings::FilePath());
+    if (settings.Ok()) _settingsBefore = settings.Bytes;
     std::optional<std::string> url = o.Url;
     if (!url) {
         if (const char* env = std::getenv("CORVANE_SERVICES"); env && *env) url = env;
@@ -46,7 +53,10 @@ void GameServices::CreateObjects(Engine::World& world) {
     auto* firebase = world.CreateGameObject("FirebaseManager")->AddComponent<Morrow::Firebase::FirebaseManager>();
     firebase->FirebaseAuthentication = true;
     firebase->FirebaseRemoteconfig = true;
-    firebase->LoginByAnonymous();
+    // Signed in once the services are up.
+    firebase->OnInitSuccessCallbacks.push_back([ref = Engine::Ref<Morrow::Firebase::FirebaseManager>(firebase)] {
+        if (ref) ref->LoginByAnonymous();
+    });
     world.CreateGameObject("GoogleAdTessel")->AddComponent<Morrow::Admob::GoogleAdTessel>();
     Engine::GameObject* max = world.CreateGameObject("MAXManager");
     max->SetActive(false);
@@ -68,6 +78,25 @@ void GameServices::Shutdown() {
     _server.reset();
     _backend.reset();
     Morrow::ServiceTrace::SetSink(nullptr);
+}
+
+void GameServices::DiscardRun() {
+    Shutdown();
+    const auto dir = Engine::Storage::DataDirectory();
+    std::error_code ec;
+    std::vector<std::filesystem::path> added;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (std::find(_entriesBefore.begin(), _entriesBefore.end(), e.path()) == _entriesBefore.end()) added.push_back(e.path());
+    for (const auto& p : added) {
+        if (p == Engine::Settings::FilePath()) continue;
+        std::filesystem::remove_all(p, ec);
+    }
+    if (_settingsBefore) {
+        Engine::Storage::WriteFileAtomically(Engine::Settings::FilePath(), *_settingsBefore);
+    } else {
+        std::filesystem::remove(Engine::Settings::FilePath(), ec);
+    }
+    Engine::Settings::Reload();
 }
 
 bool GameServices::AdvertShown() {

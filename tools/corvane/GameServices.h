@@ -1,7 +1,7 @@
 // The game's services as the corvane binary runs them: the transport to a backend given by
 // --services URL (or CORVANE_SERVICES), else the same backend embedded in the process on a loopback
 // port with its state in the data directory ("services/") and the scenario "everything answers"
-// (or --services-scenario FILE); the scene objects of the service wrappers.
+// (or --services-scenario FILE); and the scene objects of the service wrappers.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Engine {
 class World;
@@ -38,6 +39,9 @@ public:
     void CreateObjects(Engine::World& world);
     // A normal exit: queued analytics go out for at most a second, then the connection closes.
     void Shutdown();
+    // The game could not start: what this run added to the data folder goes again and the settings
+    // file is put back as it was (after Shutdown, which it calls).
+    void DiscardRun();
     // True while a full-screen advert covers the window.
     static bool AdvertShown();
     std::string Describe() const;
@@ -46,4 +50,6 @@ private:
     std::unique_ptr<Backend::ServiceBackend> _backend;
     std::unique_ptr<Backend::HttpServer> _server;
     bool _shutDown = false;
+    std::vector<std::filesystem::path> _entriesBefore;
+    std::optional<std::string> _settingsBefore;
 };
