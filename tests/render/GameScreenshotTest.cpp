@@ -276,11 +276,11 @@ TEST_F(GameScreenshot, EndPanelCoversTheBoardAfterTheLastPassengerBoards) {
 
 // ---------------------------------------------------------------------------- the game's own screens
 
-// A point of the 1080 x 1920 screen layout (units from its bottom-left corner) in a window: the
-// screens keep their portrait shape, centred.
+// A point of the 1080 x 1920 reference layout (units from its bottom-left corner) of a part anchored
+// at the middle of the screen, in a window: the canvas scales the reference to fit and centres it.
 Engine::Vector2 LayoutPoint(const Shot& shot, float x, float y) {
     const float fit = std::min(shot.Width / 1080.f, shot.Height / 1920.f);
-    return {(shot.Width - 1080.f * fit) * 0.5f + x * fit, (shot.Height - 1920.f * fit) * 0.5f + y * fit};
+    return {shot.Width * 0.5f + (x - 540.f) * fit, shot.Height * 0.5f + (y - 960.f) * fit};
 }
 enum class Hue { Green, Blue, Orange, Purple, Coral };
 bool Is(const Engine::Vector3& c, Hue hue) {
