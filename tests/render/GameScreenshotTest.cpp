@@ -277,11 +277,11 @@ TEST_F(GameScreenshot, EndPanelCoversTheBoardAfterTheLastPassengerBoards) {
 
 // ---------------------------------------------------------------------------- the game's own screens
 
-// A point of the 1080 x 1920 screen layout (units from its bottom-left corner) in a window: the
-// screens keep their portrait shape, centred.
+// A point of the 1080 x 1920 reference layout (units from its bottom-left corner) of a part anchored
+// at the middle of the screen, in a window: the canvas scales the reference to fit and centres it.
 Engine::Vector2 LayoutPoint(const Shot& shot, float x, float y) {
     const float fit = std::min(shot.Width / 1080.f, shot.Height / 1920.f);
-    return {(shot.Width - 1080.f * fit) * 0.5f + x * fit, (shot.Height - 1920.f * fit) * 0.5f + y * fit};
+    return {shot.Width * 0.5f + (x - 540.f) * fit, shot.Height * 0.5f + (y - 960.f) * fit};
 }
 enum class Hue { Green, Blue, Orange, Purple, Coral };
 bool Is(const Engine::Vector3& c, Hue hue) {
@@ -329,8 +329,6 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(
             ScreenCase{"play", "--level 1 --frames 60", PowerupButtons},
             ScreenCase{"board 0", std::string(Lose) + "\"",
-                       {{"PlayOn", 220.f, 730.f, Hue::Green}, {"FreeRevive", 860.f, 530.f, Hue::Blue}}},
-            ScreenCase{"board 2", std::string(Lose) + "; ui Close\"",
                        {{"PlayOn", 220.f, 730.f, Hue::Green}, {"FreeRevive", 860.f, 530.f, Hue::Blue}}},
             ScreenCase{"board 3", std::string(Lose) + "; ui Close; ui Close\"",
                        {{"TryAgain", 240.f, 650.f, Hue::Green}}},

@@ -118,6 +118,9 @@ public:
         Run(a, *lm, queue, now);
     }
 
+    // Told each action as it runs (the trace's action events).
+    std::function<void(const SimAction&)> OnAction;
+
 private:
     void Press(Engine::Vector2 p, Engine::PointerQueue& queue) {
         queue.Push({Engine::PointerEvent::Press, p, 1});
@@ -126,6 +129,7 @@ private:
     }
 
     void Run(const SimAction& a, LevelManager& lm, Engine::PointerQueue& queue, double now) {
+        if (OnAction) OnAction(a);
         Engine::Camera* camera = Engine::Camera::Main();
         auto screenOf = [camera](const Engine::Vector3& world) {
             const Engine::Vector3 s = camera->WorldToScreenPoint(world);
@@ -241,7 +245,8 @@ const char* GameUsage() {
            "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
            "  --frames N              with --screenshot: how many frames to render before the picture\n"
            "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
-           "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
+           "  --frame-stats N         play N frames and print the game's CPU time per frame (and the\n"
+           "                          frames over 2 ms)\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
            "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
            "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen; also\n"
@@ -506,6 +511,7 @@ int RunGame(const GameOptions& o) {
 
         std::optional<ScriptedPlayer> player;
         if (script) player.emplace(*script, ui);
+        if (player && traceFile) player->OnAction = [&trace](const SimAction& a) { trace.Write("action", {{"text", a.Text}}); };
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         auto last = Clock::now();
@@ -594,6 +600,9 @@ int RunGame(const GameOptions& o) {
                         totalMs.size(), Percentile(updateMs, 0.5), Percentile(updateMs, 0.99), Percentile(renderMs, 0.5),
                         Percentile(renderMs, 0.99), Percentile(totalMs, 0.5), Percentile(totalMs, 0.99),
                         Percentile(drawCalls, 0.5), Percentile(drawCalls, 1.0));
+            // Frames over the 2 ms budget of the game's own CPU time, and the slowest.
+            const auto over = std::count_if(totalMs.begin(), totalMs.end(), [](double ms) { return ms > 2.0; });
+            std::printf("frame-stats: over_2ms=%ld total_max_ms=%.3f\n", static_cast<long>(over), Percentile(totalMs, 1.0));
         }
     }
     renderer.reset();  // before the window and its GL context
