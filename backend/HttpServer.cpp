@@ -78,6 +78,8 @@ bool HttpServer::Start(int port, std::string& error) {
         return false;
     }
     s.Thread = std::thread([&s] { s.Server.listen_after_bind(); });
+    // Serving before Start returns: a stop that came before the loop began would never end it.
+    for (int i = 0; i < 5000 && !s.Server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -32,9 +32,10 @@ bool ParseBody(const Request& request, json& body, Response& out) {
     return true;
 }
 
-std::string Text(const json& j, const char* key) {
+template <class J>
+std::string Text(const J& j, const char* key) {
     auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return it != j.end() && it->is_string() ? it->template get<std::string>() : std::string();
 }
 
 std::uint64_t Fnv1a(std::string_view s) {
@@ -212,9 +213,9 @@ Response ServiceBackend::SignIn(const Request& request) {
 }
 
 Response ServiceBackend::Events(const Request& request) {
-    json body;
-    Response bad;
-    if (!ParseBody(request, body, bad)) return bad;
+    // Ordered: the parameters are stored in the order the game sent them.
+    const nlohmann::ordered_json body = nlohmann::ordered_json::parse(request.Body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return Error(400, "the body is not a JSON object");
     const std::string install = Text(body, "install_id");
     if (!IsSafeId(install)) return Error(400, "install_id: expected letters, digits, '-' or '_'");
     auto events = body.find("events");
@@ -224,7 +225,7 @@ Response ServiceBackend::Events(const Request& request) {
     const std::int64_t now = NowMs();
     Sql::Transaction tx(_analytics);
     if (!tx.Begun()) return Error(500, "the events could not be stored");
-    for (const json& e : *events) {
+    for (const auto& e : *events) {
         const auto seq = e.is_object() ? e.find("seq") : e.end();
         if (seq == e.end() || !seq->is_number_integer() || seq->get<std::int64_t>() < 1) continue;  // no key: nothing to acknowledge
         const std::int64_t n = seq->get<std::int64_t>();

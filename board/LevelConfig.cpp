@@ -383,7 +383,7 @@ int LevelConfig::CountShippedLevels() {
     std::set<long long> numbers;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
+        if (it->is_directory(ec)) continue;  // anything else is a level file, sound or not
         const std::string name = it->path().filename().string();
         constexpr std::string_view prefix = "Level", suffix = ".json";
         if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))

@@ -165,8 +165,12 @@ public:
         const auto v = Numbers<4>(value, field);
         return {v[0], v[1], v[2], v[3]};
     }
-    static const json& List(const json& value, const std::string& field) {
+    // A scene lists a handful of each; thousands would only come from a damaged file.
+    static const json& List(const json& value, const std::string& field, const std::size_t most = 256) {
         if (!value.is_array()) throw std::runtime_error(field + ": expected a list");
+        if (value.size() > most)
+            throw std::runtime_error(field + ": " + std::to_string(value.size()) + " entries, more than " +
+                                     std::to_string(most));
         return value;
     }
 };

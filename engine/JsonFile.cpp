@@ -2,6 +2,8 @@
 
 #include "engine/Storage.h"
 
+#include <fmt/format.h>
+
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -162,7 +164,9 @@ void Shown(const json& value, std::string& out, const std::size_t budget) {
             out += '}';
             return;
         }
-        default: out += value.dump(); return;
+        default:
+            out += value.dump();
+            return;
     }
 }
 
@@ -181,7 +185,7 @@ std::string JsonShown(const json& value, const std::size_t maxChars) {
 }
 
 float RequireNumber(const json& value, const std::string& field, const double lo, const double hi) {
-    const auto bound = [](const double v) { return json(v).dump(); };
+    const auto bound = [](const double v) { return fmt::format("{:g}", v); };
     if (value.is_number()) {
         const double v = value.get<double>();
         if (v >= lo && v <= hi) return static_cast<float>(v);

@@ -31,8 +31,11 @@ std::filesystem::path Resources::PathOf(std::string_view path) {
 }
 
 bool Resources::Exists(std::string_view path) {
+    // Anything but a folder under the name counts: reading it then says what is wrong with it (a
+    // FIFO, a device), instead of the game looking elsewhere as if it were missing.
     std::error_code ec;
-    return std::filesystem::is_regular_file(PathOf(path), ec);
+    const auto status = std::filesystem::status(PathOf(path), ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 std::optional<std::string> Resources::ReadText(std::string_view path, LoadError* error) {

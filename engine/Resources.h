@@ -28,6 +28,7 @@ public:
     static std::filesystem::path Root();
     // Full path of the asset at `path` (without extension; ".json" is added when none is given).
     static std::filesystem::path PathOf(std::string_view path);
+    // Whether something other than a folder stands at the asset's path (it may still fail to read).
     static bool Exists(std::string_view path);
 
     // Reads the asset's text; nullopt with `error` filled when it is missing, unreadable, not a

@@ -138,8 +138,15 @@ void Load(SettingsState& state, const fs::path& file) {
     Write(state);
 }
 
+// Set by KeepInMemory: no file is read or written, and the data directory is never asked for.
+bool& InMemory() {
+    static bool inMemory = false;
+    return inMemory;
+}
+
 SettingsState& Loaded() {
     SettingsState& state = State();
+    if (InMemory()) return state;
     if (const fs::path file = Settings::FilePath(); state.File != file) Load(state, file);
     return state;
 }
@@ -200,5 +207,13 @@ void Settings::DeleteKey(std::string_view key) {
 bool Settings::Save() { return Write(Loaded()); }
 
 void Settings::Reload() { State().File.clear(); }
+
+void Settings::KeepInMemory() {
+    InMemory() = true;
+    SettingsState& state = State();
+    state.File.clear();
+    state.Values = json::object();
+    state.LeaveFileAlone = true;
+}
 
 }  // namespace Engine

@@ -32,6 +32,9 @@ public:
     static bool Save();
     // Forgets what was read so the next use reads the file again.
     static void Reload();
+    // For tools that must neither depend on nor change the device (corvane-sim): from now on every
+    // key has its default until set, nothing is read or written, and no data directory is made.
+    static void KeepInMemory();
     static std::filesystem::path FilePath();
 };
 

@@ -75,6 +75,7 @@ bool AnalyticsQueue::ReadMeta(std::string& error) {
     // Never reuse a number still in the queue, whatever the meta row says.
     Sql::Statement top = _db.Prepare("SELECT MAX(seq) FROM queue");
     if (top.Step() && !top.IsNull(0)) _nextSeq = std::max(_nextSeq, top.Int(0) + 1);
+    _pending = CountRows();
     if (_installId.empty()) {
         _installId = NewGuid();
         if (!WriteMeta("install_id", _installId)) {
@@ -123,6 +124,7 @@ std::int64_t AnalyticsQueue::Enqueue(const std::string& name, const Platform::An
         return 0;
     }
     _nextSeq = seq + 1;
+    _pending = CountRows();
     if (dropped > 0) {
         _dropped += dropped;
         Engine::Log::Warning("Analytics queue is full: dropped " + std::to_string(dropped) + " oldest event(s), " +
@@ -133,7 +135,7 @@ std::int64_t AnalyticsQueue::Enqueue(const std::string& name, const Platform::An
     return seq;
 }
 
-std::int64_t AnalyticsQueue::Pending() {
+std::int64_t AnalyticsQueue::CountRows() {
     Sql::Statement count = _db.Prepare("SELECT COUNT(*) FROM queue");
     return count.Step() ? count.Int(0) : 0;
 }
@@ -201,6 +203,7 @@ void AnalyticsQueue::OnResult(int status, const std::string& body, const std::st
             del.Run();
         }
         if (!tx.Commit()) Engine::Log::Error("Acknowledged analytics events could not be removed: " + _db.LastError());
+        _pending = CountRows();
         _failures = 0;
         _nextSendAt = now;
         // More waiting: the next batch goes at the next Pump when a full one waits.

@@ -51,7 +51,7 @@ public:
 
     const std::string& InstallId() const { return _installId; }
     std::int64_t NextSeq() const { return _nextSeq; }
-    std::int64_t Pending();
+    std::int64_t Pending() const { return _pending; }
     std::int64_t Dropped() const { return _dropped; }
     bool InFlight() const { return !_inFlight.empty(); }
     bool IsOpen() const { return _db.IsOpen(); }
@@ -64,6 +64,7 @@ private:
     explicit AnalyticsQueue(Options options) : _options(options) {}
     bool ReadMeta(std::string& error);
     bool WriteMeta(const char* key, const std::string& value);
+    std::int64_t CountRows();
     void SendBatch(double now);
     void OnResult(int status, const std::string& body, const std::string& retryAfter, double now);
 
@@ -72,6 +73,7 @@ private:
     std::string _installId;
     std::int64_t _nextSeq = 1;
     std::int64_t _dropped = 0;
+    std::int64_t _pending = 0;  // rows in the queue, kept in step with the file
     std::vector<std::int64_t> _inFlight;
     double _nextSendAt = 0.0;  // first send at once
     int _failures = 0;

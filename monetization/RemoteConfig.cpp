@@ -1,6 +1,7 @@
 #include "monetization/RemoteConfig.h"
 
 #include "engine/Async/MainThreadQueue.h"
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Storage.h"
@@ -93,7 +94,9 @@ void RemoteConfig::LoadCache(const std::filesystem::path& file) {
     _cacheFile = file;
     const Engine::Storage::ReadResult r = Engine::Storage::ReadFile(file);
     if (r.NotFound) return;
-    const auto j = nlohmann::json::parse(r.Bytes, nullptr, false);
+    // Read like every file of the game: nesting and numbers within limits, never an exception.
+    Engine::JsonFile parsed = Engine::ParseJson(r.Bytes, file.string());
+    const nlohmann::json j = parsed ? std::move(*parsed.Value) : nlohmann::json(nlohmann::json::value_t::discarded);
     const bool ok = r.Ok() && j.is_object() && j.contains("values") && j["values"].is_object() &&
                     j.value("fetched_at", nlohmann::json()).is_number() && j.value("etag", nlohmann::json()).is_string();
     if (!ok) {

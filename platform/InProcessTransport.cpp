@@ -15,18 +15,23 @@ double Now() {
     return w ? w->Clock().UnscaledTime : 0.0;
 }
 
-// Runs `deliver` on the main thread in the first frame at or after `dueAt`.
+struct Pending {
+    double DueAt;
+    std::function<void()> Deliver;
+};
+
+// Runs the delivery on the main thread in the first frame at or after its time.
+void Poll(std::shared_ptr<Pending> p) {
+    if (Now() + 1e-9 < p->DueAt) {
+        Engine::MainThreadQueue::Shared().Post([p] { Poll(p); });
+        return;
+    }
+    p->Deliver();
+}
+
 void DeliverAt(double dueAt, std::function<void()> deliver) {
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [dueAt, deliver = std::move(deliver), step]() mutable {
-        if (Now() + 1e-9 < dueAt) {
-            Engine::MainThreadQueue::Shared().Post([step] { (*step)(); });
-            return;
-        }
-        deliver();
-        *step = nullptr;  // breaks the cycle
-    };
-    Engine::MainThreadQueue::Shared().Post([step] { (*step)(); });
+    auto p = std::make_shared<Pending>(Pending{dueAt, std::move(deliver)});
+    Engine::MainThreadQueue::Shared().Post([p] { Poll(p); });
 }
 
 }  // namespace

@@ -163,12 +163,13 @@ void GameModel::LogMemberMismatch(const std::string& file, const GameSaveParse& 
 }
 
 bool GameModel::SaveGame() {
-    const std::filesystem::path path = GetGameSavePath();
     if (!_loaded) {
-        // Writing the fresh record of an unloaded model would wipe the player's progress.
-        Log::Error(fmt::format("Game save \"{}\" not written: no record has been loaded", path.string()));
+        // Writing the fresh record of an unloaded model would wipe the player's progress. Not even
+        // the data directory is asked for: a tool's model that never loads keeps nothing anywhere.
+        Log::Error("Game save not written: no record has been loaded");
         return false;
     }
+    const std::filesystem::path path = GetGameSavePath();
     // The file could be neither read nor kept aside at start-up: it stays as the player left it.
     if (!_saveNotice.empty()) return false;
     if (const Storage::WriteResult written = Storage::WriteFileAtomically(path, WriteGameSave(_gameData)); !written) {

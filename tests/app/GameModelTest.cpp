@@ -9,6 +9,12 @@
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -328,6 +334,87 @@ TEST_F(GameModelTest, UnreadableSaveIsLoggedAndTheGameRunsOnInMemory) {
     EXPECT_EQ(model->CurSort(), 1);
     EXPECT_FALSE(model->SaveGame());
     EXPECT_TRUE(fs::is_directory(SavePath() / "in-the-way")) << "nothing of it is removed";
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "is left as it is and this game is not saved"));
+    EXPECT_FALSE(model->SaveNotice().empty()) << "the player is told";
+    EXPECT_TRUE(Backups().empty());
+}
+
+// Something other than a file under the save's name is neither waited on nor read for ever; it is
+// kept under a backup name (a second link to it) and a new game is saved in its place.
+TEST_F(GameModelTest, SaveThatIsNoRegularFileIsKeptAsideWithoutBeingRead) {
+    for (const char* kind : {"fifo", "device"}) {
+        SCOPED_TRACE(kind);
+        for (const fs::path& b : Backups()) fs::remove(b);
+        fs::remove(SavePath());
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(SavePath().c_str(), 0600), 0);
+        } else {
+            fs::create_symlink("/dev/zero", SavePath());
+        }
+        const Engine::LogCapture log;
+        const auto model = Load();
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "not a regular file"));
+        EXPECT_EQ(SaveText(), kNewGame);
+        const auto backups = Backups();
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_TRUE(std::string(kind) == "fifo" ? fs::is_fifo(backups[0]) : fs::is_symlink(backups[0]));
+        EXPECT_TRUE(model->SaveNotice().empty());
+    }
+}
+
+TEST_F(GameModelTest, MillionsOfRepeatedUnlocksAreOneLogLine) {
+    std::string unlocks = "3";
+    for (int i = 0; i < 200'000; ++i) unlocks += ",3";
+    WriteSave(Replaced(kPlayed, "    7,\n    2,\n    11\n", unlocks + ",7"));
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_EQ(model->ItemUnlocks(), (std::vector<int>{3, 7}));
+    int lines = 0;
+    for (const auto& line : log.Lines()) lines += line.Text.find("ItemUnlocks") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "repeats an earlier id 200000 times, first at ItemUnlocks[1] (item 3)"));
+    EXPECT_EQ(Backups().size(), 1u);
+}
+
+// The game runs as an ordinary user; root reads any file, so the case needs a user who cannot.
+TEST_F(GameModelTest, SaveWithoutReadPermissionIsKeptAndTheNewSaveCanBeRead) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && !nobody) GTEST_SKIP() << "running as root and there is no user 'nobody' to switch to";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(_dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    // In a child, as that user: a played save of mode 000, then two starts.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) ::_exit(10);
+        WriteSave(kPlayed);
+        ::chmod(SavePath().c_str(), 0);
+        if (::open(SavePath().c_str(), O_RDONLY) >= 0) ::_exit(12);  // this user can still read it
+        int code = 0;
+        {
+            const auto model = Load();
+            if (model->CurLevel() != 0) code |= 1;  // a new game, as the save cannot be read
+            if (!model->SaveNotice().empty()) code |= 2;
+        }
+        struct stat st {};
+        if (::stat(SavePath().c_str(), &st) != 0 || (st.st_mode & 0777) != 0600) code |= 4;
+        if (Backups().size() != 1) code |= 8;
+        {
+            const auto again = Load();  // reads the new save: no further backup
+            if (Backups().size() != 1) code |= 16;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 12) GTEST_SKIP() << "this user reads files of mode 000";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): 1 level, 2 notice, 4 mode, 8 backup, 16 second start";
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), kPlayed) << "the player's save, as it was";
+    EXPECT_EQ(SaveText(), kNewGame);
 }
 
 // ------------------------------------------------------------------------------ damaged members

@@ -167,11 +167,12 @@ TEST_P(SavedLevel, PlaysItsAssetOrTheLevelBeforeOrCyclesFromTheLoopStart) {
     EXPECT_TRUE(Board().LevelFile().ends_with(std::string(GetParam().Plays) + ".json")) << Board().LevelFile();
 }
 
-// Sixty levels ship and the loop starts at level 5 (GameConfig.LevelLoopStart).
+// Two hundred levels ship and the loop starts at level 5 (GameConfig.LevelLoopStart).
 INSTANTIATE_TEST_SUITE_P(Board, SavedLevel,
                          ::testing::Values(LevelIndexCase{0, "Level1"}, LevelIndexCase{59, "Level60"},
-                                           LevelIndexCase{60, "Level60"}, LevelIndexCase{61, "Level6"},
-                                           LevelIndexCase{100, "Level45"}));
+                                           LevelIndexCase{60, "Level61"}, LevelIndexCase{199, "Level200"},
+                                           LevelIndexCase{200, "Level200"}, LevelIndexCase{201, "Level6"},
+                                           LevelIndexCase{240, "Level45"}));
 
 struct BrokenLevelCase {
     const char* Name;

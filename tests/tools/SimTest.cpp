@@ -420,6 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"PowerUpWithAnArgument", nullptr, {"--level", "1", "--do", "sort 2"}, {"--do", "'sort' takes nothing"}},
         BadInputCase{"ChosenCarThatIsNotThere", nullptr, {"--level", "1", "--do", "helicopter; choose car 9"},
                      {"choose car 9", "2 cars"}},
+        // The game offers a continue only once a level is lost.
+        BadInputCase{"ContinueBeforeTheLevelIsLost", nullptr, {"--level", "1", "--do", "tap car 0; continue"},
+                     {"action 'continue': the level is not lost"}},
         BadInputCase{"LevelZero", nullptr, {"--level", "0"}, {"--level"}},
         BadInputCase{"BadUntil", nullptr, {"--level", "1", "--until", "soon"}, {"--until"}}));
 

@@ -8,9 +8,10 @@
 //      leave: each new car (a car of the lot, or the next car from the back of a tunnel's queue) goes
 //      where its way out to the edge is clear of everything added before it, so only cars added after
 //      it can stand in its way, and those leave before it. Cars of the lot go where they pack the lot
-//      tightly (touching their neighbours and the border), on a 0.05 grid, facing one of the four
-//      edges. A tunnel's lane stays free until its queue is complete; no car's way out crosses a
-//      mouth from which a car may come while it still stands;
+//      tightly (deep in their lane, touching their neighbours and the border), on a 0.05 grid, facing
+//      one of the four edges; past about twenty cars, small ones lying mostly across the lot. A tunnel's lane stays
+//      free until its queue is complete; no car's way out crosses a mouth from which a car may come while it still
+//      stands;
 //   3. the reverse of the building order is the intended win. The cars get colours and the line is
 //      written by playing that order with the level's open slots: each next passenger either boards a
 //      car already parked or asks for a colour that is still to come, which the player then digs out
@@ -27,19 +28,19 @@
 // own).
 #pragma once
 
-#include "board/GameConfig.h"
-#include "board/LevelConfig.h"
-#include "tools/corvane-levels/Difficulty.h"
-#include "tools/solver/BoardLayout.h"
-#include "tools/solver/BoardModel.h"
-#include "tools/solver/Solver.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "board/GameConfig.h"
+#include "board/LevelConfig.h"
+#include "tools/corvane-levels/Difficulty.h"
+#include "tools/solver/BoardLayout.h"
+#include "tools/solver/BoardModel.h"
+#include "tools/solver/Solver.h"
 
 struct GenerateOptions {
     std::uint64_t Seed = 1;
@@ -53,6 +54,7 @@ struct GenerateOptions {
     // Weights of the car sizes (Slot4, Slot6, Slot10); all zero: from the difficulty.
     std::array<double, 3> SizeMix{0.0, 0.0, 0.0};
     int FirstNumber = 1;  // the Level field of the first level
+    int Background = -1;  // 0 to 2; -1: the three in turn by level number
     int Attempts = 40;    // candidates per level at most
     bool Replay = true;   // confirm each level by playing the solver's win in the game
     // The solver's budget for proving a candidate; a candidate it cannot prove within it is dropped.

@@ -8,7 +8,7 @@
 //       a winning script without power-ups, confirmed by playing it in the game, and the difficulty
 //   generate --seed S --difficulty D [--count N] [--out DIR] [--number N] [--cars MIN[-MAX]] [--fill F]
 //            [--tunnels N] [--slots K] [--colours C] [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N]
-//            [--max-states N]
+//            [--max-states N] [--background B]
 //       new levels for the board's lot, built backwards from their solution and proven, each with its
 //       difficulty measure (docs/LEVELS.md); --cars counts the cars of the lot and of its tunnels
 // Exit 0 when all went well, 1 when a level has a problem (or has no win), 2 on a wrong command line.
@@ -52,7 +52,8 @@ const char* kUsageText =
     "       corvane-levels solve FILE [--max-seconds S] [--max-states N]\n"
     "       corvane-levels generate --seed S --difficulty D [--count N] [--out DIR] [--number N]\n"
     "                               [--cars MIN[-MAX]] [--fill F] [--tunnels N] [--slots K] [--colours C]\n"
-    "                               [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N] [--max-states N]\n";
+    "                               [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N] [--max-states N]\n"
+    "                               [--background B]\n";
 
 struct Args {
     std::vector<std::string> Positional;
@@ -284,7 +285,8 @@ int Validate(const std::vector<std::string>& words) {
     if (const auto it = args->Values.find("--jobs"); it != args->Values.end()) {
         const auto v = Integer(it->second);
         if (!v || *v < 1 || *v > 256) {
-            std::cerr << "corvane-levels validate: --jobs: '" << it->second << "' is not a whole number from 1 to 256\n";
+            std::cerr << "corvane-levels validate: --jobs: '" << it->second
+                      << "' is not a whole number from 1 to 256\n";
             return kUsage;
         }
         jobs = static_cast<int>(*v);
@@ -363,8 +365,10 @@ int Validate(const std::vector<std::string>& words) {
               << (replay ? "confirmed by the game" : "found (not replayed)");
     if (slowest >= 0.0)
         std::cout << "; slowest to solve: " << slowestName << " " << Ms(slowest) << ", " << slowestStates << " states";
-    std::cout << "; solving " << Sec(solving) << ", " << Sec(total) << " in all on " << std::min<std::size_t>(jobs, std::max<std::size_t>(files.size(), 1))
-              << (jobs == 1 ? " core" : " cores") << "\n";
+    const std::size_t used =
+        std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(files.size(), 1));
+    std::cout << "; solving " << Sec(solving) << ", " << Sec(total) << " in all on " << used
+              << (used == 1 ? " core" : " cores") << "\n";
     return problems == 0 ? kOk : kProblems;
 }
 
@@ -423,7 +427,7 @@ int Generate(const std::vector<std::string>& words) {
     if (!args ||
         !CheckKnown(*args,
                     {"--seed", "--difficulty", "--count", "--out", "--number", "--cars", "--tunnels", "--slots",
-                     "--colours", "--sizes", "--attempts", "--fill", "--max-states"},
+                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background"},
                     error) ||
         !args->Positional.empty()) {
         std::cerr << "corvane-levels generate: " << (error.empty() ? "unexpected " + args->Positional[0] : error)
@@ -453,7 +457,9 @@ int Generate(const std::vector<std::string>& words) {
               need("--tunnels", 0, BoardModel::kMaxTunnels, options.Tunnels, false) &&
               need("--slots", 1, 7, options.Slots, false) && need("--colours", 1, 6, options.Colours, false) &&
               need("--attempts", 1, 100000, options.Attempts, false) &&
-              need("--max-states", 1, 1'000'000'000, options.ProofStates, false);
+              need("--max-states", 1, 1'000'000'000, options.ProofStates, false) &&
+              need("--background", 1, 3, options.Background, false);
+    if (args->Values.count("--background")) options.Background -= 1;  // as in the sheet: 1 to 3
     if (ok) {
         if (const auto it = args->Values.find("--cars"); it != args->Values.end()) {
             const std::size_t dash = it->second.find('-');
@@ -475,7 +481,8 @@ int Generate(const std::vector<std::string>& words) {
             for (std::string w; ok && in >> w;) {
                 const std::size_t colon = w.find(':');
                 const std::string size = w.substr(0, colon);
-                const auto weight = colon == std::string::npos ? std::optional<double>(1.0) : Number(w.substr(colon + 1));
+                const auto weight =
+                    colon == std::string::npos ? std::optional<double>(1.0) : Number(w.substr(colon + 1));
                 const int index = size == "4" ? 0 : size == "6" ? 1 : size == "10" ? 2 : -1;
                 if (index < 0 || !weight || *weight < 0.0) {
                     error = "--sizes: '" + w + "' is not a car size (4, 6 or 10) with an optional weight (4:3)";
@@ -528,8 +535,9 @@ int Generate(const std::vector<std::string>& words) {
         line << name << ": " << g.Level->CarDatas.size() << " cars in the lot, " << g.Level->TunnelDatas.size()
              << " tunnels with " << queued << " cars, " << g.Level->ColorMapping.Count() << " colours, "
              << g.Level->UnlockedParkingSlot << " slots, " << g.Level->CustomerOrder.size() << " passengers; "
-             << g.Measure.Text() << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)")
-             << "; " << g.Attempts << " attempts";
+             << g.Measure.Text()
+             << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)") << "; "
+             << g.Attempts << " attempts";
         progress.Print(line.str());
         progress.Print("  script: " + g.Script);
         if (out != args->Values.end() && !WriteLevelFile(*g.Level, (fs::path(out->second) / name).string(), &error)) {

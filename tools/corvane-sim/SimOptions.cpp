@@ -1,5 +1,7 @@
 #include "tools/corvane-sim/SimOptions.h"
 
+#include "engine/Storage.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -203,14 +205,13 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             std::string text = v;
             if (a == "--script") {
-                std::ifstream in(v);
-                if (!in) {
-                    error = v + ": cannot be read";
+                // A script is a few lines; a FIFO or a device under its name is refused, not read for ever.
+                Engine::Storage::ReadResult read = Engine::Storage::ReadFile(v, std::size_t{1} << 20);
+                if (!read.Ok()) {
+                    error = read.NotFound ? v + ": cannot be read" : read.Error;
                     return std::nullopt;
                 }
-                std::ostringstream all;
-                all << in.rdbuf();
-                text = all.str();
+                text = std::move(read.Bytes);
             }
             auto actions = ParseSimActions(text, a == "--do" ? "--do" : v, a == "--script", error);
             if (!actions) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "tools/corvane-sim/SimRunner.h"
 
 #include "app/Domain/GameModel.h"
+#include "engine/Settings.h"
 #include "app/GameManager.h"
 #include "app/Screens/IScreenPlay.h"
 #include "board/BoardEvents.h"
@@ -18,6 +19,7 @@
 #include "engine/World.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
+#include "platform/MemoryAnalyticsClient.h"
 #include "services/SoundManager.h"
 #include "services/Vibration.h"
 #include "tools/corvane-sim/HeadlessScreenPlay.h"
@@ -162,7 +164,12 @@ int SimRunner::Run() {
         trace.Write("log", {{"level", Engine::LogLevelName(level)}, {"text", std::string(text)}});
     });
     Engine::Random::Shared().Seed(o.Seed);
+    // A run keeps nothing and depends on nothing of the device it runs on: no settings file is read
+    // and no data folder is made (the player model is never loaded, so it writes nothing either).
+    Engine::Settings::KeepInMemory();
     Morrow::Firebase::FirebaseManager::SetDebugLog(false);
+    // Events stay in memory: a headless run writes no data folder and reaches no backend.
+    Morrow::Firebase::FirebaseManager::SetClient(std::make_shared<Platform::MemoryAnalyticsClient>());
     Morrow::Firebase::FirebaseManager::SetObserver([&trace](const std::string& name, const Platform::AnalyticsParams& params) {
         ordered_json p = ordered_json::object();
         for (const auto& [key, value] : params) {
@@ -283,6 +290,13 @@ int SimRunner::Run() {
                         }
                         break;
                     case SimAction::Kind::Continue:
+                        // The game offers a continue only on the board of a lost level; before that it
+                        // would fill a car still on its way to its slot.
+                        if (screen.Result != false) {
+                            badAction = "action '" + a.Text + "': the level is " +
+                                        (screen.Result ? "won" : "not lost") + ", so there is nothing to continue";
+                            return;
+                        }
                         screen.Result.reset();
                         levelManager->PayGoldOrWatchAds();
                         break;
@@ -406,6 +420,7 @@ int SimRunner::Run() {
     }
     Vibration::SetObserver(nullptr);
     Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
+    Morrow::Firebase::FirebaseManager::SetClient(nullptr);
     Engine::Log::SetStderrEnabled(true);
     return exitCode;
 }

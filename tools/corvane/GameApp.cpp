@@ -1,5 +1,7 @@
 #include "GameApp.h"
 
+#include "GameServices.h"
+
 #include "SimOptions.h"
 #include "app/Art/SpriteArt.h"
 #include "app/GameManager.h"
@@ -7,12 +9,14 @@
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UiTemplates.h"
+#include "app/Screens/IScreenPlay.h"
 #include "board/BoardView.h"
 #include "board/BoardEvents.h"
 #include "board/BoardQuery.h"
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
 #include "board/ParkingSlotController.h"
+#include "engine/Async/FrameRate.h"
 #include "engine/Audio/MixerAudio.h"
 #include "engine/Input/PointerEvents.h"
 #include "engine/Log.h"
@@ -31,6 +35,7 @@
 #include "engine/World.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
+#include "monetization/ServiceTrace.h"
 #include "platform/HapticVibrator.h"
 #include "platform/LocalAdClient.h"
 #include "services/PoolManager.h"
@@ -39,6 +44,7 @@
 #include "vehicles/CarController.h"
 #include "vehicles/UITouchHandler.h"
 #include "tools/corvane-sim/Trace.h"
+#include "monetization/ServiceTrace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,8 +94,11 @@ public:
         LevelManager* lm = LevelManager::Instance();
         if (!lm || Done()) return;
         const double now = world.Clock().GameTime;
-        if (!_t0 && UITouchHandler::EnabledTouch && !lm->IsSettingUp()) _t0 = now;
+        const GameManager* game = GameManager::Instance();
+        if (!_t0 && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && (!game || game->IsStartUpFinished())) _t0 = now;
         if (!_t0) return;
+        // An advert covers the board: the script waits until it has closed.
+        if (GameServices::AdvertShown()) return;
         if (_releasePending) {
             // The finger lifts one frame after it went down, as a quick tap does.
             queue.Push({Engine::PointerEvent::Release, _pressAt, 1});
@@ -237,13 +246,17 @@ const char* GameUsage() {
            "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
+           "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
            "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen; also\n"
            "                          'ui NAME': press the visible button whose object name or label is NAME\n"
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
            "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
            "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
-           "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter}\n";
+           "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
+           "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
+           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -286,6 +299,11 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             auto v = value("--probe");
             if (!v) return std::nullopt;
             o.Probe = *v;
+        } else if (flag == "--services" || flag == "--services-scenario") {
+            auto v = value(flag.c_str());
+            if (!v) return std::nullopt;
+            if (flag == "--services") o.Services = *v;
+            if (flag == "--services-scenario") o.ServicesScenario = *v;
         } else if (flag == "--trace") {
             auto v = value("--trace");
             if (!v) return std::nullopt;
@@ -342,7 +360,7 @@ int RunGame(const GameOptions& o) {
     Engine::WindowSettings ws;
     ws.Width = o.Width;
     ws.Height = o.Height;
-    ws.MaxFps = virtualClock ? 0 : 60;
+    ws.MaxFps = virtualClock ? 0 : (Engine::FrameRate::TargetFrameRate > 0 ? Engine::FrameRate::TargetFrameRate : 60);
     std::string error;
     auto window = Engine::Window::Create(ws, &error);
     if (!window) {
@@ -389,6 +407,9 @@ int RunGame(const GameOptions& o) {
         });
         Vibration::SetObserver([&trace](std::int64_t ms) { trace.Write("vibrate", {{"ms", ms}}); });
         BoardEvents::SetListener(&trace);
+        // Start-up, service and analytics events go into the same trace.
+        Morrow::ServiceTrace::SetSink(
+            [&trace](const std::string& type, const nlohmann::ordered_json& fields) { trace.Write(type, fields); });
         Pemmel::GUI::ScreenEvents& screens = Pemmel::GUI::ScreenEvents::Listener();
         screens.OnScreen = [&trace](const std::string& name) {
             // The board's level_ready names the level the play screen was opened for.
@@ -400,6 +421,9 @@ int RunGame(const GameOptions& o) {
         };
         screens.OnMessage = [&trace](const std::string& text) { trace.Write("message", {{"text", text}}); };
         screens.OnEnd = [&trace](const bool isWin) { trace.Write("end", {{"result", isWin ? "win" : "lose"}}); };
+        Morrow::ServiceTrace::SetSink([&trace](const std::string& type, const nlohmann::ordered_json& fields) {
+            trace.Write(type, fields);
+        });
         Game::Domain::GameModel::SetSaveObserver([&trace](const Game::Domain::GameData& data) {
             trace.Write("save", {{"Level", data.Level},
                                  {"Gold", data.Gold.Value},
@@ -416,6 +440,16 @@ int RunGame(const GameOptions& o) {
     malloc_trim(0);  // the art's and the clips' scratch (on worker threads' heaps) goes back to the system
 #endif
 
+    GameServices services;
+    {
+        ServiceOptions so;
+        so.Url = o.Services;
+        so.ScenarioFile = o.ServicesScenario;
+        if (!services.Start(so, error)) {
+            std::fprintf(stderr, "corvane: services: %s\n", error.c_str());
+            return 2;
+        }
+    }
     int exitCode = 0;
     {
         Engine::World world;
@@ -427,17 +461,20 @@ int RunGame(const GameOptions& o) {
         Engine::GameObject* managerObject = world.CreateGameObject("GameManager");
         managerObject->SetActive(false);
         GameManager* gameManager = managerObject->AddComponent<GameManager>();
+        gameManager->RunStartUp = true;
         managerObject->SetActive(true);
         if (o.Level && gameManager->GameModel()) gameManager->GameModel()->GameData().Level = *o.Level - 1;
         SoundManager* soundManager = world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
         if (traceFile) soundManager->OnEffectPlayed = [&trace](SoundFXID id) { trace.Write("sound", {{"id", SoundFXIDName(id)}}); };
-        world.CreateGameObject("MAXManager")->AddComponent<Morrow::MAX::MAXManager>();
+        services.CreateObjects(world);
         PoolManager::Instance();
 
         Pemmel::GUI::UiTemplates::CreateUiRoot(world);
+        // Start-up loads the board scene over its first frames; a layout that cannot be read stops here.
         Engine::LoadError loadError;
-        if (!MainGameScene::Load(world, &loadError)) {
+        if (!MainGameScene::Register(world, &loadError)) {
             std::fprintf(stderr, "corvane: %s\n", loadError.Text().c_str());
+            services.DiscardRun();
             return 2;
         }
         if (SoundManager* sound = SoundManager::Instance()) {
@@ -447,7 +484,6 @@ int RunGame(const GameOptions& o) {
             const bool on = !gameManager->GameModel() || gameManager->GameModel()->IsSoundOn();
             sound->SetSoundVolume(on ? 1.f : 0.f);
             sound->SetMusicVolume(on ? 1.f : 0.f);
-            sound->PlayMusic(SoundMusicID::BGM_MainPlay);
         }
 
         events.OnWorldPress.AddListener([&world](Engine::Vector2 p) {
@@ -473,8 +509,8 @@ int RunGame(const GameOptions& o) {
             renderTime = Clock::now() - t0;
         });
 
-        // Loading done: the main screen, which passes on to the play screen of the saved level.
-        gameManager->GoToMain();
+        // Start-up (GameManager) brings the services up, loads the board scene and then goes to the
+        // main screen, which passes on to the play screen of the saved level.
 
         std::optional<ScriptedPlayer> player;
         if (script) player.emplace(*script, ui);
@@ -482,6 +518,7 @@ int RunGame(const GameOptions& o) {
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         auto last = Clock::now();
         [[maybe_unused]] long lastTrim = -1000;
+        bool startNoticeShown = false;
         for (long frame = 0;; ++frame) {
             const Engine::WindowEvents we = window->PollEvents(pointers);
             if (we.Quit) break;
@@ -495,7 +532,7 @@ int RunGame(const GameOptions& o) {
             const auto stepTime = Clock::now() - stepStart;
             audio.Update();
 
-            if (o.FrameStats > 0) {
+            if (o.FrameStats > 0 && !GameServices::AdvertShown()) {
                 // The game's own CPU time: the frame minus what the GL driver spends inside our calls
                 // is what the renderer reports as its own collection time.
                 const double render = renderer->Stats().CollectMilliseconds;
@@ -506,9 +543,30 @@ int RunGame(const GameOptions& o) {
                 drawCalls.push_back(static_cast<double>(renderer->Stats().DrawCalls));
                 if (static_cast<int>(totalMs.size()) >= o.FrameStats) break;
             }
+            // What went wrong at start-up is shown once the play screen is up: a board that could
+            // not be built names the file and the field (the board may have refused it before any
+            // screen could show it); else a save that could be neither read nor kept aside is left
+            // alone, and the player hears why nothing is being saved.
+            if (!startNoticeShown && ScreenPlayLocator::Get()) {
+                startNoticeShown = true;
+                const Game::Domain::GameModel* model = gameManager->GameModel();
+                const LevelManager* lm = LevelManager::Instance();
+                if (lm && !lm->RefusalText().empty()) {
+                    BoardEvents::ShowMessage(lm->RefusalText());
+                } else if (model && !model->SaveNotice().empty()) {
+                    BoardEvents::ShowMessage(model->SaveNotice(), 6.f);
+                }
+            }
             if (o.ExitWhenInteractive) {
                 LevelManager* lm = LevelManager::Instance();
-                if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp()) {
+                // A board that cannot be built never takes taps: say why instead of waiting for ever.
+                if (lm && !lm->RefusalText().empty()) {
+                    std::fprintf(stderr, "corvane: %s\n", lm->RefusalText().c_str());
+                    exitCode = 2;
+                    services.DiscardRun();  // a game that could not start leaves the data folder as it found it
+                    break;
+                }
+                if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished()) {
                     std::printf("interactive after %.0f ms\n", Ms(Clock::now() - o.ProcessStart));
                     break;
                 }
@@ -544,6 +602,7 @@ int RunGame(const GameOptions& o) {
 #endif
             window->Present();
         }
+        services.Shutdown();
 
         if (o.FrameStats > 0) {
             std::printf("frame-stats: frames=%zu update_p50_ms=%.3f update_p99_ms=%.3f render_p50_ms=%.3f "
@@ -563,6 +622,7 @@ int RunGame(const GameOptions& o) {
         BoardEvents::SetListener(nullptr);
         Pemmel::GUI::ScreenEvents::Listener() = {};
         Game::Domain::GameModel::SetSaveObserver(nullptr);
+        Morrow::ServiceTrace::SetSink(nullptr);
     }
     return exitCode;
 }

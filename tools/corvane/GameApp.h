@@ -21,6 +21,8 @@ struct GameOptions {
     std::optional<std::filesystem::path> Probe;  // with Screenshot: what the board shows, as JSON
     std::optional<std::filesystem::path> Trace;
     int Width = 540, Height = 960;
+    std::optional<std::string> Services;                   // --services URL
+    std::optional<std::filesystem::path> ServicesScenario;  // --services-scenario FILE
     std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
 };
 

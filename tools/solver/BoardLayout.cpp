@@ -185,14 +185,21 @@ std::optional<BoardLayout> BoardLayout::Load(std::string* error) {
             const float len = glm::length(facing);
             facing = len > 1e-6f ? facing / len : Engine::Vec3::Forward;
             const Engine::Vector3 carFront = slot + facing * (longestCar * 0.5f);
-            longest = std::max(longest,
-                               std::abs(point.z - head.z) + std::abs(point.x - head.x) + DistanceXZ(point, carFront));
+            const float walk = std::abs(point.z - head.z) + std::abs(point.x - head.x) + DistanceXZ(point, carFront);
+            longest = std::max(longest, walk);
+            layout.BoardingWalk.push_back(walk / speed);
         }
         layout.LongestBoardingWalk = longest / speed;
 
-        ReadTemplates(layout, *config);
     } catch (const std::exception& e) {
         if (error) *error = file + ": " + e.what();
+        return std::nullopt;
+    }
+    // The scene's own reader names the file in its message.
+    try {
+        ReadTemplates(layout, *config);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
         return std::nullopt;
     }
     return layout;

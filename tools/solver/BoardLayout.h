@@ -57,6 +57,16 @@ struct BoardLayout {
     std::optional<TunnelShape> Tunnel;  // none while the game has no tunnel template
     // Seconds from a passenger leaving the head of the line until it sits in the farthest slot's car.
     float LongestBoardingWalk = 3.f;
+    // The same for each slot of the row, in slot order (the open slots are the first ones, the
+    // nearest to the head of the line).
+    std::vector<float> BoardingWalk;
+
+    // The walk to slot `slot`; the longest when the row does not list it.
+    float BoardingWalkTo(int slot) const {
+        return slot >= 0 && static_cast<std::size_t>(slot) < BoardingWalk.size()
+                   ? BoardingWalk[static_cast<std::size_t>(slot)]
+                   : LongestBoardingWalk;
+    }
 
     const CarShape& Car(CarType type) const { return Cars[static_cast<std::size_t>(type)]; }
 

@@ -23,6 +23,8 @@ int SeatsOf(std::uint8_t slot) { return slot & 0x0f; }
 constexpr double kFirstReleaseWait = 1.5;
 constexpr double kReleaseWait = 1.0;
 constexpr double kWalkMargin = 0.5;
+// The line closes up this long after sending a passenger before it sends the next.
+constexpr double kLineStep = 0.25;
 
 }  // namespace
 
@@ -381,19 +383,22 @@ Script MakeScript(const Puzzle& puzzle, const std::vector<int>& taps, const Boar
     Puzzle::State state = puzzle.Start(&start);
     for (const int c : start.Released) listIndex[static_cast<std::size_t>(c)] = listed++;
     if (!start.Released.empty()) script.WaitFirst = kFirstReleaseWait;
-    // Slots the model has freed but whose car's last passenger may still be walking to it: a tap
-    // that would park in one of them waits for the walk, so that it parks where the model says.
-    std::vector<bool> walking(static_cast<std::size_t>(model.OpenSlots), false);
+    // Slots the model has freed but whose car's last passenger may still be walking to it (seconds
+    // left of the longest walk): a tap that would park in one of them waits for the walk, so that it
+    // parks where the model says. Time passes meanwhile: the line closes up for a quarter of a second
+    // after each passenger it sends, and the board settles before every tap.
+    std::vector<double> walking(static_cast<std::size_t>(model.OpenSlots), 0.0);
+    auto pass = [&walking](double seconds) {
+        for (double& w : walking) w = std::max(0.0, w - seconds);
+    };
     for (std::size_t i = 0; i < taps.size(); ++i) {
         if (i > 0) {
             int first = -1;
             for (int k = 0; k < model.OpenSlots && first < 0; ++k)
                 if (state.Slots[static_cast<std::size_t>(k)] == 0) first = k;
-            if (first >= 0 && walking[static_cast<std::size_t>(first)]) {
-                ScriptTap& before = script.Taps.back();
-                before.WaitAfter = std::max(before.WaitAfter, layout.LongestBoardingWalk + kWalkMargin);
-                std::fill(walking.begin(), walking.end(), false);
-            }
+            ScriptTap& previous = script.Taps.back();
+            if (first >= 0) previous.WaitAfter = std::max(previous.WaitAfter, walking[static_cast<std::size_t>(first)]);
+            pass(previous.WaitAfter);
         }
         Puzzle::Step step;
         ScriptTap tap;
@@ -402,13 +407,16 @@ Script MakeScript(const Puzzle& puzzle, const std::vector<int>& taps, const Boar
         const Puzzle::State before = state;
         state = puzzle.Tap(state, taps[i], &step);
         for (const int c : step.Released) listIndex[static_cast<std::size_t>(c)] = listed++;
+        pass(kLineStep * static_cast<double>(state.Head - before.Head));
         if (step.FilledACar) {
             bool parked = false;  // the free slot the tapped car took
             for (int k = 0; k < model.OpenSlots; ++k) {
                 const bool took = !parked && before.Slots[static_cast<std::size_t>(k)] == 0;
                 parked = parked || took;
-                if (state.Slots[static_cast<std::size_t>(k)] == 0 && (took || before.Slots[static_cast<std::size_t>(k)] != 0))
-                    walking[static_cast<std::size_t>(k)] = true;
+                // A car filled in this tap may have filled with its last passenger: the whole walk.
+                const bool freed = took || before.Slots[static_cast<std::size_t>(k)] != 0;
+                if (state.Slots[static_cast<std::size_t>(k)] == 0 && freed)
+                    walking[static_cast<std::size_t>(k)] = layout.BoardingWalkTo(k) + kWalkMargin;
             }
         }
         if (i + 1 < taps.size() && !step.Released.empty()) tap.WaitAfter = std::max(tap.WaitAfter, kReleaseWait);

@@ -1,0 +1,70 @@
+#include "monetization/ConfigManager.h"
+
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "monetization/FirebaseManager.h"
+#include "monetization/RemoteConfig.h"
+
+namespace Morrow::Firebase {
+
+void ConfigManager::Start() {
+    _config = {};
+    _isFinishedLoadConfig = false;
+}
+
+void ConfigManager::LoadRemoteConfig() {
+    FirebaseManager* fm = FirebaseManager::Instance();
+    if (!fm) return;
+    SampleDataConfig c;
+    c.test = fm->GetRemoteConfigValue("test").StringValue();
+    const auto flag = fm->GetRemoteConfigValue("test_boolean").TryBooleanValue();
+    if (!flag) {
+        Engine::Log::Warning("Remote configuration: test_boolean is not a boolean; the record is not loaded");
+        return;
+    }
+    c.test_boolean = *flag;
+    c.test_number = static_cast<int>(fm->GetRemoteConfigValue("test_number").IntegerValue());
+    const auto json = nlohmann::json::parse(fm->GetRemoteConfigValue("test_json").StringValue(), nullptr, false);
+    if (json.is_discarded() || !json.is_object() || (json.contains("test_key") && !json["test_key"].is_string())) {
+        Engine::Log::Warning("Remote configuration: test_json is not a test_json record; the record is not loaded");
+        return;
+    }
+    c.testJson.test_key = json.value("test_key", std::string());
+    _config = c;
+    _isFinishedLoadConfig = true;
+}
+
+bool ConfigManager::Parse(const nlohmann::json& j, SampleDataConfig& out, std::string& error) {
+    if (!j.is_object()) {
+        error = "expected a JSON object";
+        return false;
+    }
+    SampleDataConfig c;
+    try {
+        if (j.contains("test")) c.test = j.at("test").get<std::string>();
+        if (j.contains("test_boolean")) c.test_boolean = j.at("test_boolean").get<bool>();
+        if (j.contains("test_number")) c.test_number = j.at("test_number").get<int>();
+        if (j.contains("testJson")) c.testJson.test_key = j.at("testJson").value("test_key", std::string());
+    } catch (const std::exception& e) {
+        error = std::string("a key has the wrong kind: ") + e.what();
+        return false;
+    }
+    out = c;
+    return true;
+}
+
+void ConfigManager::LoadLocalConfig() {
+    Engine::LoadError error;
+    auto j = Engine::Resources::ReadJson(RemoteConfig::DefaultsResource, &error);
+    std::string why;
+    SampleDataConfig c;
+    if (!j || !Parse(*j, c, why)) {
+        Engine::Log::Warning("Local configuration not loaded: " +
+                             (j ? Engine::Resources::PathOf(RemoteConfig::DefaultsResource).string() + ": " + why : error.Text()));
+        return;
+    }
+    _config = c;
+    _isFinishedLoadConfig = true;
+}
+
+}  // namespace Morrow::Firebase

@@ -1,0 +1,37 @@
+// The advert the game's own mediation backend serves, drawn over everything: a full-screen card
+// with the serving network's name, the format, a countdown and a close button "CloseAd". It takes
+// every press while it is up, so nothing reaches the board behind it.
+#pragma once
+
+#include "engine/Object.h"
+
+#include <functional>
+#include <string>
+
+namespace Engine {
+class GameObject;
+class Text;
+class World;
+}  // namespace Engine
+
+namespace Morrow::MAX {
+
+class TestAdvert {
+public:
+    static constexpr int SortingOrder = 1000;
+    static constexpr const char* CloseButtonName = "CloseAd";
+
+    // Builds the advert in `world`; `onClose` runs when the player presses CloseAd.
+    static TestAdvert Show(Engine::World& world, const std::string& network, const std::string& format, bool rewarded,
+                           double seconds, std::function<void()> onClose);
+    void SetSecondsLeft(double seconds);
+    void Close();
+    bool IsOpen() const { return static_cast<bool>(_root); }
+
+private:
+    Engine::Ref<Engine::GameObject> _root;
+    Engine::Ref<Engine::Text> _countdown;
+    int _shown = -1;
+};
+
+}  // namespace Morrow::MAX

@@ -1,0 +1,297 @@
+// The service backend's endpoints against their scenario outcomes, in process and over HTTP, and
+// the stand-alone server started on a free port.
+#include "backend/HttpServer.h"
+#include "backend/ServiceBackend.h"
+#include "engine/Async/MainThreadQueue.h"
+#include "platform/HttpTransport.h"
+#include "support/HeadlessWorld.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using nlohmann::json;
+
+Backend::Request Get(const std::string& path, std::map<std::string, std::string> query = {}) {
+    Backend::Request r;
+    r.Method = "GET";
+    r.Path = path;
+    r.Query = std::move(query);
+    return r;
+}
+
+Backend::Request Post(const std::string& path, const json& body) {
+    Backend::Request r;
+    r.Method = "POST";
+    r.Path = path;
+    r.Body = body.dump();
+    return r;
+}
+
+Backend::Scenario ScenarioOf(const char* text) {
+    std::string error;
+    auto s = Backend::Scenario::Parse(json::parse(text), error);
+    EXPECT_TRUE(s) << error;
+    return s ? *s : Backend::Scenario::EverythingAnswers();
+}
+
+std::unique_ptr<Backend::ServiceBackend> MemoryBackend(Backend::Scenario s = Backend::Scenario::EverythingAnswers()) {
+    auto b = std::make_unique<Backend::ServiceBackend>();
+    std::string error;
+    EXPECT_TRUE(b->OpenInMemory(std::move(s), error)) << error;
+    return b;
+}
+
+json Batch(const std::string& install, std::initializer_list<int> seqs) {
+    json events = json::array();
+    for (int s : seqs) events.push_back({{"seq", s}, {"name", "start_level"}, {"params", {{"level", "1"}}}});
+    return {{"install_id", install}, {"events", events}};
+}
+
+TEST(BackendTest, RemoteConfigurationAnswersWithETagAndCacheLifetimeAndNotModified) {
+    auto b = MemoryBackend();
+    const Backend::Reply first = b->Handle(Get("/v1/config"));
+    ASSERT_EQ(first.Answer.Status, 200);
+    EXPECT_EQ(json::parse(first.Answer.Body)["values"]["test"], "hello");
+    EXPECT_EQ(first.Answer.Headers.at("Cache-Control"), "max-age=21600");
+    const std::string tag = first.Answer.Headers.at("ETag");
+    Backend::Request again = Get("/v1/config");
+    again.Headers["if-none-match"] = tag;
+    const Backend::Reply second = b->Handle(again);
+    EXPECT_EQ(second.Answer.Status, 304);
+    EXPECT_TRUE(second.Answer.Body.empty());
+}
+
+TEST(BackendTest, ScenarioOutcomesOfRemoteConfigurationAndEndpoints) {
+    struct Case {
+        const char* Scenario;
+        const char* Path;
+        int Status;
+        bool Never;
+    };
+    const Case cases[] = {
+        {R"({"remote_config":{"outcome":"throttled"}})", "/v1/config", 429, false},
+        {R"({"remote_config":{"outcome":"pending"}})", "/v1/config", 202, false},
+        {R"({"remote_config":{"outcome":"error"}})", "/v1/config", 500, false},
+        {R"({"endpoints":{"config":{"throttled":true}}})", "/v1/config", 429, false},
+        {R"({"endpoints":{"config":{"failure_rate":1.0}}})", "/v1/config", 503, false},
+        {R"({"endpoints":{"config":{"never_answer":true}}})", "/v1/config", 504, true},
+        {R"({"endpoints":{"health":{"latency_ms":250}}})", "/v1/health", 200, false},
+        {R"({})", "/v1/nowhere", 404, false},
+    };
+    for (const Case& c : cases) {
+        auto b = MemoryBackend(ScenarioOf(c.Scenario));
+        const Backend::Reply r = b->Handle(Get(c.Path));
+        EXPECT_EQ(r.Answer.Status, c.Status) << c.Scenario;
+        EXPECT_EQ(r.Never, c.Never) << c.Scenario;
+        if (std::string(c.Scenario).find("latency") != std::string::npos) {
+            EXPECT_EQ(r.DelayMs, 250);
+        }
+    }
+}
+
+TEST(BackendTest, BadScenarioNamesTheField) {
+    std::string error;
+    EXPECT_FALSE(Backend::Scenario::Parse(json::parse(R"({"endpoints":{"config":{"failure_rate":2}}})"), error));
+    EXPECT_NE(error.find("endpoints.config"), std::string::npos) << error;
+    EXPECT_FALSE(Backend::Scenario::Parse(json::parse(R"({"ads":{"rewarded":{"outcome":"maybe"}}})"), error));
+    EXPECT_NE(error.find("ads.rewarded.outcome"), std::string::npos) << error;
+}
+
+TEST(BackendTest, EachEventIsStoredOnceHoweverOftenItIsSent) {
+    auto b = MemoryBackend();
+    for (int i = 0; i < 3; ++i) {
+        const Backend::Reply r = b->Handle(Post("/v1/analytics/events", Batch("install-a", {1, 2, 3})));
+        ASSERT_EQ(r.Answer.Status, 200);
+        EXPECT_EQ(json::parse(r.Answer.Body)["acknowledged"], json::array({1, 2, 3}));
+    }
+    b->Handle(Post("/v1/analytics/events", Batch("install-b", {1})));
+    EXPECT_EQ(b->StoredEventCount(), 4);
+    EXPECT_EQ(b->StoredEventCount("install-a", 2), 1);
+}
+
+TEST(BackendTest, UntrustedRequestsAreRefusedWithoutHarm) {
+    auto b = MemoryBackend();
+    EXPECT_EQ(b->Handle(Post("/v1/analytics/events", Batch("a'; DROP TABLE events; --", {1}))).Answer.Status, 400);
+    Backend::Request garbage = Post("/v1/analytics/events", {});
+    garbage.Body = "{not json";
+    EXPECT_EQ(b->Handle(garbage).Answer.Status, 400);
+    // An event without a usable name is acknowledged as rejected, so it is not sent for ever.
+    json bad = {{"install_id", "i"}, {"events", {{{"seq", 5}, {"name", ""}}, {{"name", "no seq"}}}}};
+    const json answer = json::parse(b->Handle(Post("/v1/analytics/events", bad)).Answer.Body);
+    EXPECT_EQ(answer["rejected"], json::array({5}));
+    EXPECT_EQ(answer["acknowledged"], json::array({5}));
+    EXPECT_EQ(b->StoredEventCount(), 0);
+    EXPECT_EQ(b->Handle(Get("/v1/ads/fill", {{"format", "popup"}, {"unit", "u"}})).Answer.Status, 400);
+    EXPECT_EQ(b->Handle(Get("/v1/analytics/events")).Answer.Status, 405);
+}
+
+TEST(BackendTest, SignInFirstOpenCrashAndAdFill) {
+    auto b = MemoryBackend(ScenarioOf(R"({"ads":{"rewarded":{"fill_rate":0}, "interstitial":{"revenue_micros":2500,
+        "network":"Gull Ads"}}})"));
+    const json user1 = json::parse(b->Handle(Post("/v1/auth/anonymous", {{"install_id", "i1"}})).Answer.Body);
+    const json user2 = json::parse(b->Handle(Post("/v1/auth/anonymous", {{"install_id", "i1"}})).Answer.Body);
+    EXPECT_FALSE(user1["user_id"].get<std::string>().empty());
+    EXPECT_EQ(user1, user2);  // the same install signs in as the same user
+
+    EXPECT_TRUE(json::parse(b->Handle(Post("/v1/attribution/first-open", {{"install_id", "i1"}, {"device_id", "d"}})).Answer.Body)["first"]);
+    EXPECT_FALSE(json::parse(b->Handle(Post("/v1/attribution/first-open", {{"install_id", "i1"}, {"device_id", "d"}})).Answer.Body)["first"]);
+
+    const json crash = {{"install_id", "i1"}, {"report_id", "r1"}, {"fatal", true}, {"message", "boom"}};
+    EXPECT_EQ(b->Handle(Post("/v1/crash", crash)).Answer.Status, 201);
+    EXPECT_EQ(b->Handle(Post("/v1/crash", crash)).Answer.Status, 201);
+    EXPECT_EQ(b->CrashReportCount(), 1);
+
+    const json fill = json::parse(b->Handle(Get("/v1/ads/fill", {{"format", "interstitial"}, {"unit", "inter-1"}})).Answer.Body);
+    EXPECT_TRUE(fill["filled"]);
+    EXPECT_EQ(fill["network"], "Gull Ads");
+    EXPECT_EQ(fill["revenue_micros"], 2500);
+    EXPECT_FALSE(json::parse(b->Handle(Get("/v1/ads/fill", {{"format", "rewarded"}, {"unit", "rw-1"}})).Answer.Body)["filled"]);
+}
+
+// Over HTTP: a real server on a free port and the game's transport, results through the main-thread queue.
+class HttpBackendTest : public ::testing::Test {
+protected:
+    void Start(const char* scenario) {
+        std::string error;
+        ASSERT_TRUE(backend.OpenInMemory(ScenarioOf(scenario), error)) << error;
+        server = std::make_unique<Backend::HttpServer>(backend);
+        ASSERT_TRUE(server->Start(0, error)) << error;
+        transport = std::make_unique<Platform::HttpTransport>(server->Url());
+    }
+    Platform::HttpResult Send(Platform::HttpRequest r) {
+        std::optional<Platform::HttpResult> out;
+        transport->Send(std::move(r), [&out](const Platform::HttpResult& res) { out = res; });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!out && std::chrono::steady_clock::now() < deadline) {
+            Engine::MainThreadQueue::Shared().Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return out.value_or(Platform::HttpResult{});
+    }
+    void TearDown() override {
+        transport.reset();
+        if (server) server->Stop();
+        Engine::MainThreadQueue::Shared().Drain();
+    }
+    Backend::ServiceBackend backend;
+    std::unique_ptr<Backend::HttpServer> server;
+    std::unique_ptr<Platform::HttpTransport> transport;
+};
+
+TEST_F(HttpBackendTest, ResultsArriveOnlyThroughTheMainThreadQueue) {
+    Start("{}");
+    bool called = false;
+    Platform::HttpRequest r;
+    r.Path = "/v1/health";
+    transport->Send(r, [&called](const Platform::HttpResult&) { called = true; });
+    EXPECT_FALSE(called);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(called);  // done on the worker, not yet handed over
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!called && std::chrono::steady_clock::now() < deadline) Engine::MainThreadQueue::Shared().Drain();
+    EXPECT_TRUE(called);
+}
+
+TEST_F(HttpBackendTest, ETagRoundTripAndNeverAnsweringEndpointTimesOut) {
+    Start(R"({"endpoints":{"auth":{"never_answer":true}}})");
+    Platform::HttpRequest config;
+    config.Path = "/v1/config";
+    const Platform::HttpResult first = Send(config);
+    ASSERT_EQ(first.Status, 200);
+    config.Headers["If-None-Match"] = first.Header("etag");
+    EXPECT_EQ(Send(config).Status, 304);
+
+    Platform::HttpRequest signIn;
+    signIn.Method = "POST";
+    signIn.Path = "/v1/auth/anonymous";
+    signIn.Body = R"({"install_id":"x"})";
+    signIn.TimeoutMs = 300;
+    const auto t0 = std::chrono::steady_clock::now();
+    const Platform::HttpResult held = Send(signIn);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(held.Status, 0);
+    EXPECT_FALSE(held.Error.empty());
+    EXPECT_LT(ms, 2500.0);
+}
+
+TEST_F(HttpBackendTest, UnreachableServerIsANoAnswerResult) {
+    Start("{}");
+    const std::string url = server->Url();
+    server->Stop();
+    transport = std::make_unique<Platform::HttpTransport>(url);
+    Platform::HttpRequest r;
+    r.Path = "/v1/health";
+    r.TimeoutMs = 500;
+    const Platform::HttpResult res = Send(r);
+    EXPECT_EQ(res.Status, 0);
+    EXPECT_FALSE(res.Error.empty());
+}
+
+int Sql(const std::filesystem::path& db, const char* query) {
+    sqlite3* h = nullptr;
+    int out = -1;
+    if (sqlite3_open(db.c_str(), &h) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(h, query, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            out = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(h);
+    return out;
+}
+
+TEST(ServicesToolTest, ServesOnAFreePortKeepsEventsAndEndsCleanlyOnSigterm) {
+    const auto dir = TestSupport::MakeTempDir("services-tool");
+    const auto portFile = dir / "port";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string state = (dir / "state").string(), port = portFile.string();
+        execl(CORVANE_SERVICES_PATH, "corvane-services", "--port", "0", "--port-file", port.c_str(), "--state",
+              state.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int port = 0;
+    for (int i = 0; i < 500 && port == 0; ++i) {
+        std::ifstream in(portFile);
+        if (!(in >> port)) port = 0;
+        if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(port, 0);
+    {
+        Platform::HttpTransport transport("http://127.0.0.1:" + std::to_string(port));
+        std::optional<int> status;
+        Platform::HttpRequest r;
+        r.Method = "POST";
+        r.Path = "/v1/analytics/events";
+        r.Body = Batch("tool-install", {1, 2}).dump();
+        transport.Send(r, [&status](const Platform::HttpResult& res) { status = res.Status; });
+        transport.Send(r, [](const Platform::HttpResult&) {});
+        for (int i = 0; i < 2000 && (!status || transport.InFlight() > 0); ++i) {
+            Engine::MainThreadQueue::Shared().Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(status.value_or(0), 200);
+    }
+    kill(pid, SIGTERM);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    const auto db = dir / "state" / "analytics.sqlite";
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM events WHERE install_id = 'tool-install'"), 2);
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM events WHERE params = '{\"level\":\"1\"}'"), 2);
+}
+
+}  // namespace

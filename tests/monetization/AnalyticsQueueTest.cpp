@@ -1,0 +1,123 @@
+// The durable analytics queue: exactly-once records across a kill between enqueue and
+// acknowledgement, across an offline session, and sequence numbers that belong to the install.
+#include "monetization/AnalyticsQueue.h"
+#include "tests/monetization/ServiceFixture.h"
+
+namespace {
+
+using Morrow::Firebase::AnalyticsQueue;
+using TestSupport::ServiceFixture;
+
+class AnalyticsQueueTest : public ServiceFixture {
+protected:
+    std::shared_ptr<AnalyticsQueue> OpenQueue(AnalyticsQueue::Options options = {}) {
+        auto q = AnalyticsQueue::Create(options);
+        std::string error;
+        EXPECT_TRUE(q->Open(dataDir / AnalyticsQueue::FileName, error)) << error;
+        return q;
+    }
+    void Pump(AnalyticsQueue& q, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            q.Pump(world.World().Clock().UnscaledTime);
+            world.Frame();
+        }
+    }
+};
+
+TEST_F(AnalyticsQueueTest, KillBetweenSendAndAcknowledgementStoresEachEventOnce) {
+    InProcess();
+    std::string install;
+    {
+        auto q = OpenQueue();
+        install = q->InstallId();
+        for (int i = 0; i < 7; ++i) q->Enqueue("start_level", {{"level", std::to_string(i + 1)}});
+        q->Pump(0.0);  // the batch reaches the backend ...
+        EXPECT_TRUE(q->InFlight());
+    }  // ... and the process dies before the acknowledgement is handled
+    world.Frames(2);
+    EXPECT_EQ(backend->StoredEventCount(), 7);
+
+    auto again = OpenQueue();
+    EXPECT_EQ(again->InstallId(), install);
+    EXPECT_EQ(again->Pending(), 7);  // not acknowledged: sent again
+    Pump(*again, 3);
+    EXPECT_EQ(again->Pending(), 0);
+    EXPECT_EQ(backend->StoredEventCount(), 7);
+    for (int seq = 1; seq <= 7; ++seq) EXPECT_EQ(backend->StoredEventCount(install, seq), 1) << seq;
+}
+
+TEST_F(AnalyticsQueueTest, OfflineSessionIsDeliveredByTheNextSessionAndSequenceKeepsRising) {
+    auto& transport = InProcess();
+    transport.SetReachable(false);
+    {
+        auto q = OpenQueue();
+        q->Enqueue("start_level", {{"level", "1"}});
+        q->Enqueue("finish_level", {{"level", "1"}, {"result", "win"}});
+        Pump(*q, 30);
+        EXPECT_EQ(q->Pending(), 2);  // kept while the backend cannot be reached
+        EXPECT_FALSE(q->Flush(0.2));
+    }
+    transport.SetReachable(true);
+    auto next = OpenQueue();
+    EXPECT_EQ(next->Enqueue("start_level", {{"level", "2"}}), 3);  // the install's numbering goes on
+    Pump(*next, 3);
+    EXPECT_EQ(next->Pending(), 0);
+    EXPECT_EQ(backend->StoredEventCount(), 3);
+}
+
+TEST_F(AnalyticsQueueTest, FailedSendsBackOffAndTheServersRetryAfterIsHonoured) {
+    InProcess(R"({"endpoints":{"analytics":{"throttled":true}}})");
+    auto q = OpenQueue();
+    q->Enqueue("start_level", {});
+    Pump(*q, 2);
+    EXPECT_EQ(q->Pending(), 1);
+    backend->SetScenario(Backend::Scenario::EverythingAnswers());
+    world.Seconds(60.0);
+    Pump(*q, 2);
+    EXPECT_EQ(q->Pending(), 1);  // Retry-After 3600 s, capped at five minutes, has not passed
+    world.Seconds(241.0);
+    Pump(*q, 3);
+    EXPECT_EQ(q->Pending(), 0);
+}
+
+TEST_F(AnalyticsQueueTest, FullQueueDropsTheOldestAndCountsThem) {
+    auto& transport = InProcess();
+    transport.SetReachable(false);
+    AnalyticsQueue::Options small;
+    small.Cap = 5;
+    {
+        auto q = OpenQueue(small);
+        for (int i = 0; i < 8; ++i) q->Enqueue("e" + std::to_string(i), {});
+        EXPECT_EQ(q->Pending(), 5);
+        EXPECT_EQ(q->Dropped(), 3);
+    }
+    transport.SetReachable(true);
+    auto q = OpenQueue(small);
+    EXPECT_EQ(q->Dropped(), 3);  // the count is kept with the queue
+    Pump(*q, 3);
+    EXPECT_EQ(backend->StoredEventCount(), 5);
+    EXPECT_EQ(backend->StoredEventCount(q->InstallId(), 1), 0);
+    EXPECT_EQ(backend->StoredEventCount(q->InstallId(), 8), 1);
+}
+
+TEST_F(AnalyticsQueueTest, ExitFlushSendsEverythingOverHttpWithinItsTime) {
+    OverHttp();
+    auto q = OpenQueue();
+    for (int i = 0; i < 120; ++i) q->Enqueue("powerup_sort", {{"level", "3"}, {"percent_customer_left", 42.5}});
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(q->Flush(1.0));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.5);
+    EXPECT_EQ(backend->StoredEventCount(), 120);
+}
+
+TEST_F(AnalyticsQueueTest, AFileThatIsNotADatabaseIsReportedWithItsName) {
+    const auto file = dataDir / AnalyticsQueue::FileName;
+    ASSERT_TRUE(Engine::Storage::WriteFileAtomically(file, std::string(4096, 'x')));
+    auto q = AnalyticsQueue::Create();
+    std::string error;
+    EXPECT_FALSE(q->Open(file, error));
+    EXPECT_NE(error.find(AnalyticsQueue::FileName), std::string::npos) << error;
+    EXPECT_EQ(q->Enqueue("start_level", {}), 0);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The analytics, sign-in and remote-configuration wrapper against a real backend on a free port.
+#include "engine/Settings.h"
+#include "monetization/ConfigManager.h"
+#include "monetization/FirebaseManager.h"
+#include "monetization/RemoteConfig.h"
+#include "tests/monetization/ServiceFixture.h"
+
+namespace {
+
+using namespace Morrow::Firebase;
+using TestSupport::ServiceFixture;
+
+TEST(RemoteConfigValueTest, ReadersNeverThrowAndNumbersAreTakenWhole) {
+    struct Case {
+        const char* Text;
+        std::optional<bool> Bool;
+        double Double;
+        long long Integer;
+    };
+    const Case cases[] = {
+        {"yes", true, 0.0, 0},  {"ON", true, 0.0, 0},   {"1", true, 1.0, 1},     {"off", false, 0.0, 0},
+        {"", false, 0.0, 0},    {"F", false, 0.0, 0},   {"maybe", std::nullopt, 0.0, 0},
+        {"3.5", std::nullopt, 3.5, 0}, {"42", std::nullopt, 42.0, 42}, {"007", std::nullopt, 7.0, 7},
+        {"nan", std::nullopt, 0.0, 0}, {"1e400", std::nullopt, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        RemoteConfigValue v;
+        v.SetStringValue(c.Text);
+        EXPECT_EQ(v.TryBooleanValue(), c.Bool) << c.Text;
+        EXPECT_EQ(v.BooleanValue(), c.Bool.value_or(false)) << c.Text;
+        EXPECT_DOUBLE_EQ(v.DoubleValue(), c.Double) << c.Text;
+        EXPECT_EQ(v.IntegerValue(), c.Integer) << c.Text;
+        EXPECT_EQ(v.StringValue(), c.Text);  // digits-only text comes back unchanged
+    }
+    RemoteConfigValue n;
+    n.SetNumber(0x01020304);
+    EXPECT_EQ(n.Data, (std::vector<std::uint8_t>{4, 3, 2, 1}));
+}
+
+class FirebaseManagerTest : public ServiceFixture {
+protected:
+    FirebaseManager* Create() {
+        auto* fm = world.World().CreateGameObject("FirebaseManager")->AddComponent<FirebaseManager>();
+        fm->RequestTimeoutMs = 400;
+        fm->OnInitSuccessCallbacks.push_back([this] { ++initSuccess; });
+        fm->OnFetchValuesSuccessCallbacks.push_back([this] { fetched.push_back("success"); });
+        fm->OnFetchValuesFailCallbacks.push_back([this](RemoteConfigFetchFailReason r) {
+            fetched.push_back(r == RemoteConfigFetchFailReason::Throttled ? "throttled"
+                              : r == RemoteConfigFetchFailReason::Pending ? "pending"
+                                                                           : "error");
+        });
+        return fm;
+    }
+    int initSuccess = 0;
+    std::vector<std::string> fetched;
+};
+
+TEST_F(FirebaseManagerTest, RemoteValuesAreActivatedBeforeSuccessAndEachReadIsItsOwn) {
+    OverHttp(R"({"remote_config":{"values":{"test":"from the backend","test_number":"12","flag":"maybe"}}})");
+    FirebaseManager* fm = Create();
+    std::string valueWhenAnnounced;
+    fm->OnFetchValuesSuccessCallbacks.push_back([&] { valueWhenAnnounced = fm->GetRemoteConfigValue("test").StringValue(); });
+    EXPECT_EQ(fm->GetRemoteConfigValue("test").StringValue(), "default text");  // the resource's default
+    fm->Init();
+    fm->Init();  // a second Init while the first is pending starts nothing
+    ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
+    world.Frames(3);
+    EXPECT_EQ(initSuccess, 1);
+    EXPECT_EQ(fetched, std::vector<std::string>{"success"});
+    EXPECT_EQ(valueWhenAnnounced, "from the backend");
+    EXPECT_TRUE(fm->IsFetchRemoteConfigFinish());
+    const RemoteConfigValue a = fm->GetRemoteConfigValue("test");
+    const RemoteConfigValue b = fm->GetRemoteConfigValue("test_number");
+    EXPECT_EQ(a.StringValue(), "from the backend");
+    EXPECT_EQ(b.StringValue(), "12");
+    EXPECT_FALSE(fm->GetRemoteConfigValue("flag").BooleanValue());
+    EXPECT_EQ(fm->GetRemoteConfigValue("missing").StringValue(), "");
+}
+
+TEST_F(FirebaseManagerTest, FetchOutcomesOfTheBackendReachTheCallbacksAndInitStillSucceeds) {
+    struct Case {
+        const char* Scenario;
+        const char* Outcome;
+    };
+    const Case cases[] = {
+        {R"({"remote_config":{"outcome":"throttled"}})", "throttled"},
+        {R"({"remote_config":{"outcome":"pending"}})", "pending"},
+        {R"({"remote_config":{"outcome":"error"}})", "error"},
+        {R"({"endpoints":{"config":{"never_answer":true}}})", "error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Scenario);
+        OverHttp(c.Scenario);
+        FirebaseManager* fm = Create();
+        fm->Init();
+        ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
+        EXPECT_EQ(fetched, std::vector<std::string>{c.Outcome});
+        EXPECT_EQ(fm->GetRemoteConfigValue("test").StringValue(), "default text");
+        world.World().Destroy(&fm->GetGameObject());
+        world.Frame();
+        Platform::Services::SetTransport(nullptr);  // closes the kept-alive connections first
+        server->Stop();
+        initSuccess = 0;
+        fetched.clear();
+    }
+}
+
+TEST_F(FirebaseManagerTest, CacheOfSixHoursAndTheETagSpareTheBackend) {
+    OverHttp(R"({"remote_config":{"values":{"test":"first"}}})");
+    {
+        FirebaseManager* fm = Create();
+        fm->Init();
+        ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
+        world.World().Destroy(&fm->GetGameObject());
+        world.Frame();
+    }
+    // A later session within six hours: the cached values, even while the backend throttles.
+    backend->SetScenario(TestSupport::ScenarioOf(R"({"remote_config":{"outcome":"throttled"}})"));
+    initSuccess = 0;
+    fetched.clear();
+    FirebaseManager* fm = Create();
+    fm->Init();
+    ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
+    EXPECT_EQ(fetched, std::vector<std::string>{"success"});
+    EXPECT_EQ(fm->GetRemoteConfigValue("test").StringValue(), "first");
+
+    // Older than six hours: fetched again with the ETag; "not modified" keeps the values.
+    RemoteConfig config;
+    config.LoadCache(dataDir / RemoteConfig::CacheFileName);
+    backend->SetScenario(TestSupport::ScenarioOf(R"({"remote_config":{"values":{"test":"first"}}})"));
+    std::optional<RemoteConfig::Outcome> outcome;
+    config.Fetch(config.FetchedAt() + RemoteConfig::CacheSeconds + 1.0, 1000, [&](RemoteConfig::Outcome o) { outcome = o; });
+    ASSERT_TRUE(RunUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, RemoteConfig::Outcome::Success);
+    EXPECT_EQ(config.Get("test").StringValue(), "first");
+    EXPECT_GT(config.FetchedAt(), 0.0);
+}
+
+TEST_F(FirebaseManagerTest, SignInAndQueuedActionsRunOnceAfterInit) {
+    OverHttp(R"({"endpoints":{"config":{"latency_ms":50}}})");
+    FirebaseManager* fm = Create();
+    int runs = 0, signedIn = 0;
+    fm->OnLoginSuccessCallbacks.push_back([&] { ++signedIn; });
+    fm->CheckInitAndExecute("count", [&] { ++runs; });
+    fm->CheckInitAndExecute("count", [&] { ++runs; });
+    fm->LoginByAnonymous();
+    ASSERT_TRUE(RunUntil([&] { return signedIn > 0; }));
+    world.Frames(2);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(fm->IgLoggedIn());
+    const std::string user = fm->GetUserID();
+    fm->Logout();
+    fm->LoginByAnonymous();
+    ASSERT_TRUE(RunUntil([&] { return signedIn > 1; }));
+    EXPECT_EQ(fm->GetUserID(), user);  // the same install signs in as the same user
+    std::vector<FirebaseLoginFailReason> fails;
+    fm->OnLoginFailCallbacks.push_back([&](FirebaseLoginFailReason r) { fails.push_back(r); });
+    fm->LoginByFacebook("");
+    EXPECT_EQ(fails, std::vector<FirebaseLoginFailReason>{FirebaseLoginFailReason::AccessTokenNULL});
+}
+
+TEST_F(FirebaseManagerTest, OfflineEventsAreQueuedNotDroppedAndUserIdIsStable) {
+    auto& transport = InProcess();
+    transport.SetReachable(false);
+    FirebaseManager* fm = Create();
+    fm->Init();
+    ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
+    EXPECT_EQ(fetched, std::vector<std::string>{"error"});
+    FirebaseManager::EventStartLevel("3", "1");
+    FirebaseManager::EventFinishLevel("3", "1", "win");
+    world.Frames(5);
+    ASSERT_NE(fm->Queue(), nullptr);
+    EXPECT_EQ(fm->Queue()->Pending(), 2);
+    transport.SetReachable(true);
+    fm->Queue()->SendSoon();
+    ASSERT_TRUE(RunUntil([&] { return fm->Queue()->Pending() == 0; }, 300.0));
+    EXPECT_EQ(backend->StoredEventCount(), 2);
+
+    const std::string id = FirebaseManager::UserID();
+    EXPECT_EQ(FirebaseManager::UserID(), id);
+    Engine::Settings::Reload();  // a restart reads the settings file again
+    EXPECT_EQ(FirebaseManager::UserID(), id);
+    EXPECT_EQ(id.size(), 36u + 1u + Engine::Settings::GetString("DeviceID").size());
+}
+
+TEST_F(FirebaseManagerTest, ConfigManagerReadsTheTemplateKeysRemoteAndLocal) {
+    InProcess(R"({"remote_config":{"values":{"test":"t","test_boolean":"yes","test_number":"9",
+        "test_json":"{\"test_key\":\"k\"}"}}})");
+    FirebaseManager* fm = Create();
+    auto* cm = world.World().CreateGameObject("ConfigManager")->AddComponent<ConfigManager>();
+    fm->Init();
+    ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
+    cm->LoadRemoteConfig();
+    EXPECT_TRUE(cm->isFinishedLoadConfig());
+    EXPECT_EQ(cm->GetSampleDataConfig().test_number, 9);
+    EXPECT_TRUE(cm->GetSampleDataConfig().test_boolean);
+    EXPECT_EQ(cm->GetSampleDataConfig().testJson.test_key, "k");
+
+    auto* other = world.World().CreateGameObject("ConfigManager2")->AddComponent<ConfigManager>();
+    world.Frame();
+    other->LoadLocalConfig();
+    EXPECT_TRUE(other->isFinishedLoadConfig());
+    EXPECT_EQ(other->GetSampleDataConfig().test, "default text");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "GameServices.h"
+
+#include "backend/HttpServer.h"
+#include "backend/ServiceBackend.h"
+#include "engine/GameObject.h"
+#include "engine/Settings.h"
+#include "engine/Storage.h"
+#include "engine/World.h"
+#include "monetization/AppFlyerManagerTessel.h"
+#include "monetization/FirebaseManager.h"
+#include "monetization/GoogleAdTessel.h"
+#include "monetization/MAXAnalytics.h"
+#include "monetization/MAXEvents.h"
+#include "monetization/MAXManager.h"
+#include "monetization/ServiceAdClient.h"
+#include "monetization/ServiceTrace.h"
+#include "platform/HttpTransport.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+GameServices::GameServices() = default;
+GameServices::~GameServices() { Shutdown(); }
+
+bool GameServices::Start(const ServiceOptions& o, std::string& error) {
+    const auto dir = Engine::Storage::DataDirectory();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) _entriesBefore.push_back(e.path());
+    const auto settings = Engine::Storage::ReadFile(Engine::Settings::FilePath());
+    if (settings.Ok()) _settingsBefore = settings.Bytes;
+    std::optional<std::string> url = o.Url;
+    if (!url) {
+        if (const char* env = std::getenv("CORVANE_SERVICES"); env && *env) url = env;
+    }
+    if (!url) {
+        Backend::Scenario scenario = Backend::Scenario::EverythingAnswers();
+        if (o.ScenarioFile) {
+            auto s = Backend::Scenario::Load(*o.ScenarioFile, error);
+            if (!s) return false;
+            scenario = std::move(*s);
+        }
+        _backend = std::make_unique<Backend::ServiceBackend>();
+        if (!_backend->Open(Engine::Storage::DataDirectory() / "services", std::move(scenario), error)) return false;
+        _server = std::make_unique<Backend::HttpServer>(*_backend);
+        if (!_server->Start(0, error)) return false;
+        url = _server->Url();
+    }
+    Platform::Services::SetTransport(std::make_shared<Platform::HttpTransport>(*url));
+    return true;
+}
+
+void GameServices::CreateObjects(Engine::World& world) {
+    auto* firebase = world.CreateGameObject("FirebaseManager")->AddComponent<Morrow::Firebase::FirebaseManager>();
+    firebase->FirebaseAuthentication = true;
+    firebase->FirebaseRemoteconfig = true;
+    // Signed in once the services are up.
+    firebase->OnInitSuccessCallbacks.push_back([ref = Engine::Ref<Morrow::Firebase::FirebaseManager>(firebase)] {
+        if (ref) ref->LoginByAnonymous();
+    });
+    world.CreateGameObject("GoogleAdTessel")->AddComponent<Morrow::Admob::GoogleAdTessel>();
+    Engine::GameObject* max = world.CreateGameObject("MAXManager");
+    max->SetActive(false);
+    max->AddComponent<Morrow::MAX::MAXAnalytics>();
+    max->AddComponent<Morrow::MAX::MAXEvents>();
+    auto* manager = max->AddComponent<Morrow::MAX::MAXManager>();
+    manager->InitOnStart = false;  // start-up starts it after the app-open service
+    manager->SetClient(std::make_shared<Morrow::MAX::ServiceAdClient>());
+    max->SetActive(true);
+    world.CreateGameObject("AppFlyerManagerTessel")->AddComponent<Morrow::AppFlyer::AppFlyerManagerTessel>();
+}
+
+void GameServices::Shutdown() {
+    if (_shutDown) return;
+    _shutDown = true;
+    if (auto* firebase = Morrow::Firebase::FirebaseManager::Instance()) firebase->Shutdown(1.0);
+    Platform::Services::SetTransport(nullptr);
+    if (_server) _server->Stop();
+    _server.reset();
+    _backend.reset();
+    Morrow::ServiceTrace::SetSink(nullptr);
+}
+
+void GameServices::DiscardRun() {
+    Shutdown();
+    const auto dir = Engine::Storage::DataDirectory();
+    std::error_code ec;
+    std::vector<std::filesystem::path> added;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (std::find(_entriesBefore.begin(), _entriesBefore.end(), e.path()) == _entriesBefore.end()) added.push_back(e.path());
+    for (const auto& p : added) {
+        if (p == Engine::Settings::FilePath()) continue;
+        std::filesystem::remove_all(p, ec);
+    }
+    if (_settingsBefore) {
+        Engine::Storage::WriteFileAtomically(Engine::Settings::FilePath(), *_settingsBefore);
+    } else {
+        std::filesystem::remove(Engine::Settings::FilePath(), ec);
+    }
+    Engine::Settings::Reload();
+}
+
+bool GameServices::AdvertShown() {
+    auto* max = Morrow::MAX::MAXManager::Instance();
+    return max && max->Client() && max->Client()->IsShowing();
+}
+
+std::string GameServices::Describe() const {
+    auto* t = Platform::Services::Transport();
+    return t ? t->Describe() : "offline";
+}
