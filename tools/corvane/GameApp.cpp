@@ -571,6 +571,12 @@ int RunGame(const GameOptions& o) {
                     break;
                 }
             }
+            // A script that cannot go on ends the run before any picture is taken.
+            if (player && !player->Error().empty()) {
+                std::fprintf(stderr, "corvane: %s\n", player->Error().c_str());
+                exitCode = 2;
+                break;
+            }
             if (o.Screenshot && frame + 1 >= o.Frames && (!player || player->Done())) {
                 Engine::Image image;
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
@@ -585,11 +591,6 @@ int RunGame(const GameOptions& o) {
                         exitCode = 1;
                     }
                 }
-                break;
-            }
-            if (player && !player->Error().empty()) {
-                std::fprintf(stderr, "corvane: %s\n", player->Error().c_str());
-                exitCode = 2;
                 break;
             }
 #ifdef __GLIBC__
