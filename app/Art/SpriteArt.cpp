@@ -132,8 +132,12 @@ void RegisterAll(Engine::ImageRegistry& registry) {
 
     RunAll(tasks);
 
+    // Fixed pictures: a renderer that keeps them on the GPU may drop their pixels.
     for (auto& named : results)
-        for (auto& [name, image] : named) registry.Set(name, std::move(image));
+        for (auto& [name, image] : named) {
+            if (image) image->Releasable = true;
+            registry.Set(name, std::move(image));
+        }
     // The names the config gives passengers, when they differ from the default ones.
     for (const auto& [key, name] : ConfiguredPassengerNames()) {
         const auto [color, state, facing] = key;

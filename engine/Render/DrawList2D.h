@@ -19,6 +19,10 @@ struct Image {
     int Height = 0;
     std::vector<std::uint8_t> Rgba;  // Width * Height * 4 bytes, rows bottom to top
     std::uint32_t Version = 0;       // bump when the pixels change so the renderer re-uploads
+    // Fixed pictures (the game's art) may give up their pixels once the GPU holds them; images that
+    // change (a font's growing atlas) keep theirs.
+    bool Releasable = false;
+    bool OnGpuOnly = false;  // the pixels were dropped after upload; Width and Height still hold
 };
 
 // Named images shared by the UI kit, the sprite art and the renderer.

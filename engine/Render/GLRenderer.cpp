@@ -102,6 +102,7 @@ struct Atlas {
     Vector4 White{0.f};
     std::unordered_map<std::string, AtlasEntry> Entries;
     bool ResetPending = false;
+    bool HoldsDroppedPixels = false;  // a repack could not upload those again
     long LastReset = -1000;
 
     bool Allocate(int w, int h, int& x, int& y) {
@@ -288,9 +289,29 @@ struct GLRenderer::Impl {
 
     // Where to draw a registered image from, uploaded again when the image or its version changed;
     // the atlas's white block for no name; a texture of 0 when no usable image has that name.
+    bool DropPixels = false;
+
+    // After an upload: a fixed picture's pixels go, the GPU has them now.
+    void AfterUpload(Image& image, bool inAtlas) {
+        if (!DropPixels || !image.Releasable) return;
+        std::vector<std::uint8_t>().swap(image.Rgba);
+        image.OnGpuOnly = true;
+        if (inAtlas) ImageAtlas.HoldsDroppedPixels = true;
+    }
+
     ImageRef Lookup(const std::string& name, RenderStats& stats) {
         if (name.empty()) return {ImageAtlas.Texture, ImageAtlas.White, ImageAtlas.White};
-        std::shared_ptr<const Image> image = ImageRegistry::Shared().Find(name);
+        const std::shared_ptr<Image> writable = ImageRegistry::Shared().Find(name);
+        std::shared_ptr<const Image> image = writable;
+        if (image && image->OnGpuOnly) {
+            // Its pixels live only on the GPU: draw from where they are, or not at all.
+            if (auto it = ImageAtlas.Entries.find(name); it != ImageAtlas.Entries.end() && it->second.Source == image)
+                return {ImageAtlas.Texture, ImageAtlas.RectOf(it->second), ImageAtlas.White};
+            if (auto it = Textures.find(name); it != Textures.end() && it->second.Source == image)
+                return {it->second.Id, it->second.Rect, it->second.White};
+            if (WarnedImages.insert(name).second) Log::Warning("GLRenderer: image \"" + name + "\" is no longer on the GPU");
+            return {};
+        }
         const size_t bytes = image ? static_cast<size_t>(std::max(image->Width, 0)) *
                                          static_cast<size_t>(std::max(image->Height, 0)) * 4u
                                    : 0u;
@@ -316,7 +337,8 @@ struct GLRenderer::Impl {
                 } else {
                     // Full: repack from scratch at the next frame (not more often than every few seconds,
                     // so a set of images larger than the atlas settles on their own textures instead).
-                    if (FrameNumber - ImageAtlas.LastReset > 300) ImageAtlas.ResetPending = true;
+                    if (FrameNumber - ImageAtlas.LastReset > 300 && !ImageAtlas.HoldsDroppedPixels)
+                        ImageAtlas.ResetPending = true;
                     ImageAtlas.Entries.erase(name);
                     it = ImageAtlas.Entries.end();
                 }
@@ -326,7 +348,9 @@ struct GLRenderer::Impl {
                 it->second.Version = image->Version;
                 ImageAtlas.Upload(it->second, *image, UploadScratch);
                 ++stats.TextureUploads;
-                return {ImageAtlas.Texture, ImageAtlas.RectOf(it->second), ImageAtlas.White};
+                const ImageRef placed{ImageAtlas.Texture, ImageAtlas.RectOf(it->second), ImageAtlas.White};
+                AfterUpload(*writable, true);
+                return placed;
             }
         }
         // An image of its own texture gets a copy of its top row and a white band above it, so plain
@@ -362,6 +386,7 @@ struct GLRenderer::Impl {
         t.Rect = {0.f, 0.f, 1.f, top};
         t.White = {u, v, u, v};
         ++stats.TextureUploads;
+        AfterUpload(*writable, false);
         return {t.Id, t.Rect, t.White};
     }
 
@@ -393,8 +418,14 @@ struct GLRenderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
         FboColor = MakeRenderbuffer(GL_RGBA8, 0, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FboColor);
-        FboDepth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, 0, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FboDepth);
+        // The plain frame is drawn into only without multisampling; otherwise it just takes the
+        // resolved colour and needs no depth of its own.
+        const auto addDepth = [&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+            FboDepth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, 0, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FboDepth);
+        };
+        if (samples <= 0) addDepth();
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             Log::Error("GLRenderer: the frame buffer is incomplete");
         if (samples > 0) {
@@ -411,6 +442,7 @@ struct GLRenderer::Impl {
                 glDeleteRenderbuffers(2, rbs);
                 MsFbo = MsColor = MsDepth = 0;
                 samples = 0;
+                addDepth();
             }
         }
     }
@@ -637,6 +669,7 @@ void GLRenderer::BeginFrame(int width, int height) {
     Impl& m = *_impl;
     _current = {};
     ++m.FrameNumber;
+    m.DropPixels = _settings.DropUploadedPixels;
     if (m.ImageAtlas.ResetPending) m.ImageAtlas.Reset(m.FrameNumber);
     m.EnsureTargets(std::max(width, 1), std::max(height, 1), _samples);
     glBindFramebuffer(GL_FRAMEBUFFER, m.DrawTarget());

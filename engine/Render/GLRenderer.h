@@ -46,6 +46,9 @@ struct GLRendererSettings {
     Vector3 ShadowColor{0.1f, 0.12f, 0.24f};
     float ShadowOpacity = 0.34f;
     float GroundHeight = 0.f;  // shadows lie here, or at the object's foot when that is lower
+    // Drop the CPU pixels of Releasable images once they are uploaded (the game's memory); the atlas
+    // then never repacks the images it holds that way.
+    bool DropUploadedPixels = false;
 };
 
 class GLRenderer final : public Renderer {

@@ -3,6 +3,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
+#include "app/Screens/PemmelAspectFitter.h"
 #include "app/Screens/IScreenPlay.h"
 #include "app/Screens/PemmelUtils.h"
 #include "app/Screens/PopupBase.h"
@@ -14,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Storage.h"
+#include "engine/Ui/Canvas.h"
 #include "engine/Ui/RectTransform.h"
 #include "engine/Ui/Slider.h"
 #include "engine/Ui/Toggle.h"
@@ -459,6 +461,25 @@ TEST_F(HelpersTest, ADelayedActionIsDroppedWhenItsHostIsSwitchedOffEvenIfItComes
     host.GetGameObject().SetActive(true);
     RunUntil(Now() + 0.2);
     EXPECT_EQ(runs, 1) << "an inactive host gets no routine at all";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreensTest, ScreenContainerKeepsTheWindowsShapeWhenTheWindowChanges) {
+    const auto* fitter = manager->ScreenContainer->GetComponent<Pemmel::UI::PemmelAspectFitter>();
+    ASSERT_NE(fitter, nullptr);
+    Engine::Canvas* canvas = manager->ScreenContainer->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    for (const Engine::Vector2 window : {Engine::Vector2{540.f, 960.f}, Engine::Vector2{1280.f, 720.f},
+                                         Engine::Vector2{1536.f, 2048.f}}) {
+        canvas->SetScreenSize(window.x, window.y);
+        headless.Frame();
+        EXPECT_FLOAT_EQ(fitter->AspectRatio(), window.x / window.y) << window.x << "x" << window.y;
+        const Engine::Vector2 size = manager->ScreenContainer->Size();
+        EXPECT_NEAR(size.x / size.y, window.x / window.y, 1e-3f) << "the container fills the window";
+    }
 }
 
 }  // namespace

@@ -51,6 +51,9 @@
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <numeric>
 #include <vector>
@@ -369,7 +372,9 @@ int RunGame(const GameOptions& o) {
         std::fprintf(stderr, "corvane: cannot open a window: %s\n", error.c_str());
         return 1;
     }
-    auto renderer = Engine::GLRenderer::Create({}, &error);
+    Engine::GLRendererSettings renderSettings;
+    renderSettings.DropUploadedPixels = true;  // the art lives on the GPU once drawn
+    auto renderer = Engine::GLRenderer::Create(renderSettings, &error);
     if (!renderer) {
         std::fprintf(stderr, "corvane: cannot start the renderer: %s\n", error.c_str());
         return 1;
@@ -436,6 +441,9 @@ int RunGame(const GameOptions& o) {
     audio.Open();  // silent when there is no audio device
     Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
     Art::RegisterAll(Engine::ImageRegistry::Shared());
+#ifdef __GLIBC__
+    malloc_trim(0);  // the art's and the clips' scratch (on worker threads' heaps) goes back to the system
+#endif
 
     GameServices services;
     {
@@ -515,6 +523,7 @@ int RunGame(const GameOptions& o) {
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         auto last = Clock::now();
+        [[maybe_unused]] long lastTrim = -1000;
         bool startNoticeShown = false;
         for (long frame = 0;; ++frame) {
             const Engine::WindowEvents we = window->PollEvents(pointers);
@@ -590,6 +599,14 @@ int RunGame(const GameOptions& o) {
                 }
                 break;
             }
+#ifdef __GLIBC__
+            // Art uploaded this frame has given up its pixels: hand that memory back (not more than
+            // once a second, and only when something was uploaded).
+            if (renderer->Stats().TextureUploads > 0 && frame - lastTrim >= 60) {
+                malloc_trim(0);
+                lastTrim = frame;
+            }
+#endif
             window->Present();
         }
         services.Shutdown();
