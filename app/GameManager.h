@@ -54,8 +54,8 @@ public:
     std::function<void(Engine::GameObject& host)> _iapManagerInitModule;
 
     // ---- start-up
-    // After loading: the loading screen goes, "MainGame" is shown and passes on to "Play" of the saved
-    // level (defined with the screens' flow).
+    // Leaves the loading screen for the game: "MainGame" is shown and passes on to "Play" of the
+    // saved level (defined where the screens are).
     void GoToMain();
     bool IsStartUpFinished() const { return _startUpFinished; }
     float LoadingValue() const { return _loading; }

@@ -189,11 +189,11 @@ Engine::Button* FeatureButton(Transform& parent, const std::string& name, const 
 }
 
 UIResource* GoldCounter(Transform& parent, const Vector2& anchor, const Vector2& position) {
-    Engine::UiImage* pill = Place(Panel(parent, "GoldCounter", NavySoft, {300.f, 104.f}, 52.f), anchor, position);
+    Engine::UiImage* pill = Place(Panel(parent, "GoldCounter", NavySoft, {300.f, 112.f}, 56.f), anchor, position);
     Transform& t = pill->GetTransform();
     Place(Picture(t, "Icon", "icon_gold", {92.f, 92.f}, Gold), {0.f, 0.5f}, {52.f, 0.f});
     Engine::Text* value = Place(Label(t, "Value", "0", 56.f, {150.f, 90.f}, White), {0.f, 0.5f}, {172.f, 0.f});
-    Engine::Button* shop = Place(ChunkyButton(t, "Shop", "+", Green, {100.f, 100.f}, 72.f), {1.f, 0.5f}, {0.f, 0.f});
+    Engine::Button* shop = Place(ChunkyButton(t, "Shop", "+", Green, {128.f, 128.f}, 80.f), {1.f, 0.5f}, {0.f, 0.f});
     auto* counter = pill->GetGameObject().AddComponent<UIResource>();
     counter->_type = Game::Domain::ResourceType::Gold;
     counter->_txtValue = value;
@@ -226,8 +226,8 @@ void BuildPlay(GameObject& root) {
     auto* screen = root.AddComponent<ScreenPlay>();
 
     // Top bar: gold at the left, the level in the middle, challenge and settings at the right.
-    screen->_uiGolds = GoldCounter(t, TopLeft, {24.f + 150.f, -94.f});
-    Engine::UiImage* levelPill = Place(Panel(t, "LevelBar", NavySoft, {300.f, 104.f}, 52.f), Top, {0.f, -94.f});
+    screen->_uiGolds = GoldCounter(t, TopLeft, {20.f + 150.f, -94.f});
+    Engine::UiImage* levelPill = Place(Panel(t, "LevelBar", NavySoft, {280.f, 104.f}, 52.f), Top, {0.f, -94.f});
     Engine::Text* level = Label(levelPill->GetTransform(), "Level", "Level 1", 62.f, {0.f, 0.f}, White);
     RectTransform* levelArea = level->GetGameObject().GetComponent<RectTransform>();
     levelArea->Stretch();

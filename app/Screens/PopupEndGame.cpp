@@ -8,7 +8,6 @@
 #include "app/Screens/PopupManager.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/ScreenMainGame.h"
-#include "app/Screens/UiFind.h"
 #include "board/GameAccess.h"
 #include "board/GameConfig.h"
 #include "board/LevelManager.h"
@@ -67,9 +66,11 @@ void PopupEndGame::Start() { Bind(); }
 void PopupEndGame::Bind() {
     if (_bound) return;
     _bound = true;
-    Engine::Transform& root = GetTransform();
-    const auto bind = [this, &root](const char* name, void (PopupEndGame::*handler)()) {
-        if (auto* button = FindDeep<Engine::Button>(root, name)) {
+    // Every button of that name: each board has its own Close.
+    const std::vector<Engine::Button*> buttons = GetGameObject().GetComponentsInChildren<Engine::Button>(true);
+    const auto bind = [this, &buttons](const char* name, void (PopupEndGame::*handler)()) {
+        for (Engine::Button* button : buttons) {
+            if (button->GetGameObject().Name() != name) continue;
             button->OnClick.RemoveAllListeners();
             button->OnClick.AddListener(*this, [this, handler] { (this->*handler)(); });
         }

@@ -132,13 +132,13 @@ TEST_F(GameScreenshot, EndPanelCoversTheBoardAfterTheLastPassengerBoards) {
     Shot before, after;
     if (!Run("--level 1 --frames 60", before)) GTEST_SKIP() << "no GL context";
     ASSERT_TRUE(Run("--level 1 --frames 900 --play \"tap car 0; tap car 1\"", after));
-    // The card of the panel stands over the board: an even light area below its title, and the
-    // dimmed backdrop darkens the open slots around it.
-    const float cx = after.Width * 0.5f, cy = after.Height * 0.37f;
+    // The card of the win panel stands over the board: an even light margin beside its reward, and
+    // the dimmed backdrop darkens the open slots around it.
+    const float cx = after.Width * 0.16f, cy = after.Height * 0.5f;
     float sum = 0.f, sumSq = 0.f;
     int n = 0;
-    for (int dy = -20; dy <= 20; dy += 4)
-        for (int dx = -40; dx <= 40; dx += 4) {
+    for (int dy = -40; dy <= 40; dy += 4)
+        for (int dx = -12; dx <= 12; dx += 4) {
             const float l = Shot::Luma(after.At(cx + dx, cy + dy));
             sum += l;
             sumSq += l * l;
@@ -148,10 +148,9 @@ TEST_F(GameScreenshot, EndPanelCoversTheBoardAfterTheLastPassengerBoards) {
     EXPECT_GT(mean, 0.85f);
     EXPECT_GT(mean, Shot::Luma(before.At(cx, cy)) + 0.2f);
     EXPECT_LT(sumSq / static_cast<float>(n) - mean * mean, 0.002f);
-    Engine::Camera& cam = CameraFor(after.Width, after.Height);
-    const Engine::Vector3 slot = cam.WorldToScreenPoint(Slot(0));
-    EXPECT_GT(Shot::Luma(before.At(slot.x, slot.y)), 0.8f);
-    EXPECT_LT(Shot::Luma(after.At(slot.x, slot.y)), 0.7f) << "the backdrop dims the board";
+    // The ground beside the card is dimmed by the backdrop.
+    const float gx = after.Width * 0.03f, gy = after.Height * 0.5f;
+    EXPECT_LT(Shot::Luma(after.At(gx, gy)), Shot::Luma(before.At(gx, gy)) - 0.15f) << "the backdrop dims the board";
 }
 
 }  // namespace

@@ -144,15 +144,25 @@ TEST_P(HostileFile, EndsWithAClearMessageAndLosesNothing) {
             }
         } else {
             EXPECT_EQ(ran.Exit, 2) << ran.Err;
-            EXPECT_EQ(DataFolder(), before) << "a fault of the game's own files leaves the player's alone";
+            // A fault of the game's own files leaves the player's alone (the services may add their own
+            // files beside them: the event queue, the remote configuration cache).
+            const std::map<std::string, std::string> after = DataFolder();
+            for (const auto& [name, bytes] : before) {
+                const auto now = after.find(name);
+                EXPECT_TRUE(now != after.end() && now->second == bytes) << name << " was changed";
+            }
+            for (const auto& entry : after)
+                EXPECT_FALSE(!before.contains(entry.first) && entry.first.starts_with("corvane-save"))
+                    << entry.first << " was written";
         }
     }
     if (c.Programs & Sim) {
+        const std::map<std::string, std::string> beforeSim = DataFolder();
         const Ran ran = Run(CORVANE_SIM_PATH, {"--level", "1"});
         ExpectClean(ran, "corvane-sim");
         EXPECT_EQ(ran.Exit, 2) << ran.Err;
         EXPECT_NE(ran.Err.find(c.Message), std::string::npos) << ran.Err;
-        EXPECT_EQ(DataFolder(), before) << "corvane-sim keeps nothing";
+        EXPECT_TRUE(DataFolder() == beforeSim) << "corvane-sim keeps nothing";
     }
     if (c.Programs & Levels) {
         const Ran ran = Run(CORVANE_LEVELS_PATH, {"validate", (_dir / "res/LevelConfig/Level1.json").string(), "--no-replay"});

@@ -34,7 +34,6 @@
 #include "engine/World.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
-#include "monetization/ServiceTrace.h"
 #include "platform/HapticVibrator.h"
 #include "platform/LocalAdClient.h"
 #include "services/PoolManager.h"
@@ -43,6 +42,7 @@
 #include "vehicles/CarController.h"
 #include "vehicles/UITouchHandler.h"
 #include "tools/corvane-sim/Trace.h"
+#include "monetization/ServiceTrace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -243,11 +243,11 @@ const char* GameUsage() {
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
            "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
            "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
+           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
            "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
-           "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
-           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
-           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
+           "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -384,6 +384,9 @@ int RunGame(const GameOptions& o) {
         });
         Vibration::SetObserver([&trace](std::int64_t ms) { trace.Write("vibrate", {{"ms", ms}}); });
         BoardEvents::SetListener(&trace);
+        // Start-up, service and analytics events go into the same trace.
+        Morrow::ServiceTrace::SetSink(
+            [&trace](const std::string& type, const nlohmann::ordered_json& fields) { trace.Write(type, fields); });
         Pemmel::GUI::ScreenEvents& screens = Pemmel::GUI::ScreenEvents::Listener();
         screens.OnScreen = [&trace](const std::string& name) {
             // The board's level_ready names the level the play screen was opened for.
@@ -395,9 +398,6 @@ int RunGame(const GameOptions& o) {
         };
         screens.OnMessage = [&trace](const std::string& text) { trace.Write("message", {{"text", text}}); };
         screens.OnEnd = [&trace](const bool isWin) { trace.Write("end", {{"result", isWin ? "win" : "lose"}}); };
-        Morrow::ServiceTrace::SetSink([&trace](const std::string& type, const nlohmann::ordered_json& fields) {
-            trace.Write(type, fields);
-        });
         Game::Domain::GameModel::SetSaveObserver([&trace](const Game::Domain::GameData& data) {
             trace.Write("save", {{"Level", data.Level},
                                  {"Gold", data.Gold.Value},
@@ -575,8 +575,8 @@ int RunGame(const GameOptions& o) {
         Vibration::SetObserver(nullptr);
         BoardEvents::SetListener(nullptr);
         Pemmel::GUI::ScreenEvents::Listener() = {};
-        Game::Domain::GameModel::SetSaveObserver(nullptr);
         Morrow::ServiceTrace::SetSink(nullptr);
+        Game::Domain::GameModel::SetSaveObserver(nullptr);
     }
     return exitCode;
 }

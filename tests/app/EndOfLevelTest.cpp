@@ -1,0 +1,548 @@
+// The game's own screens on the real board, headless on the virtual clock: the end-of-level popup
+// (win, the loss boards and their order, the daily warning, paying to go on, every settling button
+// acting once), the power-up buttons and popup (paid only for a power-up the board runs), the
+// settings switches and the collection's pages.
+#include "app/Domain/GameModel.h"
+#include "app/GameManager.h"
+#include "app/Screens/GUIManager.h"
+#include "app/Screens/IScreenPlay.h"
+#include "app/Screens/MessageBox.h"
+#include "app/Screens/PopupEndGame.h"
+#include "app/Screens/PopupManager.h"
+#include "app/Screens/PopupPowerup.h"
+#include "app/Screens/PopupSettings.h"
+#include "app/Screens/ScreenEvents.h"
+#include "app/Screens/ScreenMainGame.h"
+#include "app/Screens/ScreenPlay.h"
+#include "app/Screens/UIResource.h"
+#include "app/Screens/UiFind.h"
+#include "app/Screens/UiTemplates.h"
+#include "board/GameConfig.h"
+#include "board/LevelManager.h"
+#include "board/MainGameScene.h"
+#include "board/ParkingSlotController.h"
+#include "engine/Storage.h"
+#include "engine/Ui/Canvas.h"
+#include "engine/Ui/UiSystem.h"
+#include "monetization/MAXManager.h"
+#include "services/SoundManager.h"
+#include "support/HeadlessWorld.h"
+#include "tools/corvane-sim/SimAdClient.h"
+#include "vehicles/UITouchHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Pemmel::GUI;
+using Game::Domain::GameModel;
+using Game::Domain::SaveClock;
+
+namespace {
+
+SaveClock::time_point At(const char* text) { return *Game::Domain::ParseSaveTime(text); }
+
+class ScreensOnBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Storage::SetDataDirectory(_dir);
+        ScreenEvents::Listener().OnPopup = [this](const std::string& name, const int board) {
+            if (name == "PopupEndGame" && board >= 0) boards.push_back(board);
+        };
+    }
+    void TearDown() override {
+        ScreenEvents::Listener() = {};
+        Engine::Storage::SetDataDirectory({});
+        std::filesystem::remove_all(_dir);
+    }
+
+    // The game as start-up leaves it, at `level` (1-based) with `gold`, the ads as told.
+    void Start(const int level = 20, const float gold = 0.f,
+               const SimAdClient::Outcome ads = SimAdClient::Outcome::Watch) {
+        Engine::World& world = hw.World();
+        Engine::GameObject* managerObject = world.CreateGameObject("GameManager");
+        managerObject->SetActive(false);
+        game = managerObject->AddComponent<GameManager>();
+        auto model = GameModel::Load(game->GameConfig(), [this] { return now; });
+        model->GameData().Level = level - 1;
+        model->GameData().Gold.Value = gold;
+        game->SetGameModel(std::move(model));
+        managerObject->SetActive(true);
+        world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+        Engine::GameObject* adsObject = world.CreateGameObject("MAXManager");
+        adsObject->SetActive(false);
+        adsObject->AddComponent<Morrow::MAX::MAXManager>()->SetClient(std::make_shared<SimAdClient>(ads));
+        adsObject->SetActive(true);
+        UiTemplates::CreateUiRoot(world);
+        Engine::LoadError error;
+        ASSERT_TRUE(MainGameScene::Load(world, &error)) << error.Text();
+        game->GoToMain();
+        Settle();
+    }
+    void Settle() {
+        for (int i = 0; i < 600 && (Board()->IsSettingUp() || !UITouchHandler::EnabledTouch); ++i) hw.Frame();
+    }
+    GameModel& Model() { return *game->GameModel(); }
+    LevelManager* Board() { return LevelManager::Instance(); }
+    ScreenPlay* Play() {
+        return dynamic_cast<ScreenPlay*>(GUIManager::Instance()->GetScreen(GUIManager::PlayScreenName));
+    }
+    template <class T>
+    T* Popup() {
+        for (PopupBase* popup : PopupManager::Instance()->ActivePopups())
+            if (auto* p = dynamic_cast<T*>(popup)) return p;
+        return nullptr;
+    }
+    // What the player presses.
+    void Press(PopupBase* popup, const char* name) {
+        ASSERT_TRUE(popup) << name;
+        for (Engine::Button* button : popup->GetGameObject().GetComponentsInChildren<Engine::Button>()) {
+            if (button->GetGameObject().Name() == name && button->GetGameObject().ActiveInHierarchy()) {
+                button->Click();
+                return;
+            }
+        }
+        FAIL() << "no visible button " << name;
+    }
+    // The board decides the level; the loss boards follow the banner.
+    PopupEndGame* End(const bool isWin) {
+        ScreenPlayLocator::Get()->ShowEndGamePopup(isWin);
+        hw.Seconds(isWin ? 0.1 : 2.0);
+        return Popup<PopupEndGame>();
+    }
+    std::string Message(PopupEndGame* popup) { return popup->_txtMessage->GetText(); }
+
+    const std::filesystem::path _dir = TestSupport::MakeTempDir("screens");
+    TestSupport::HeadlessWorld hw;
+    GameManager* game = nullptr;
+    SaveClock::time_point now = At("2026-12-23T10:00:00");
+    std::vector<int> boards;
+};
+
+// ---------------------------------------------------------------------------- loss boards
+
+struct LossCase {
+    bool Locked;       // a parking slot is still locked
+    bool Items;        // the level puts an item at stake
+    bool WarnedToday;  // the challenge warning was shown today already
+    std::vector<int> Boards;
+    const char* FirstMessage;
+};
+class LossBoardsTest : public ScreensOnBoardTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(LossBoardsTest, CloseWalksTheBoardsThatApplyThenPlaysTheLevelAgain) {
+    const LossCase& c = GetParam();
+    Start();
+    if (c.Items) {
+        auto level = std::make_shared<LevelConfig>(*Board()->GetLevelConfig());
+        level->ItemRewards = {3};
+        ASSERT_TRUE(Board()->StartLevel(level, "items"));
+        Settle();
+    }
+    while (!c.Locked && Board()->HasSlotLock()) Board()->Unlock1ParkingSlot();
+    if (c.WarnedToday) Model().ShowPopupContinue4(true);
+    const int gameId = game->GameId;
+
+    PopupEndGame* popup = End(false);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(Message(popup), c.FirstMessage);
+    for (std::size_t i = 1; i < c.Boards.size(); ++i) Press(popup, "Close");
+    EXPECT_EQ(boards, c.Boards);
+    EXPECT_EQ(popup->_txtMessageTryAgain->GetText(), "Level 20 Failed!");
+    Press(popup, "Close");
+    hw.Frame();
+    EXPECT_FALSE(Popup<PopupEndGame>());
+    EXPECT_EQ(GUIManager::Instance()->CurrentScreen(), GUIManager::PlayScreenName);
+    EXPECT_EQ(game->GameId, gameId + 1);
+    EXPECT_EQ(Model().CurLevel(), 19) << "the same level again";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LossBoardsTest,
+    ::testing::Values(LossCase{true, false, false, {0, 2, 3}, PopupEndGame::NewSlotText},
+                      LossCase{false, false, true, {0, 3}, PopupEndGame::SortText},
+                      LossCase{true, true, false, {0, 1, 2, 3}, PopupEndGame::NewSlotText},
+                      LossCase{false, true, true, {0, 1, 3}, PopupEndGame::SortText}));
+
+TEST_F(ScreensOnBoardTest, TheChallengeWarningComesOncePerCalendarDayAndNotWhileTheClockIsBack) {
+    Start();
+    const auto lose = [this] {
+        boards.clear();
+        PopupEndGame* popup = End(false);
+        for (int i = 0; i < 3 && popup && popup->CountBoard() < 3; ++i) Press(popup, "Close");
+        Press(popup, "Close");
+        hw.Frame();
+        return boards;
+    };
+    EXPECT_EQ(lose(), (std::vector<int>{0, 2, 3}));
+    EXPECT_TRUE(Model().IsShowPopupContinue4());
+    EXPECT_EQ(lose(), (std::vector<int>{0, 3})) << "later the same day";
+    now = At("2026-12-24T00:00:05");
+    EXPECT_EQ(lose(), (std::vector<int>{0, 2, 3})) << "the next day";
+    EXPECT_EQ(Model().GameData().Time.substr(0, 10), "2026-12-24");
+    // The device's clock set back before the saved day: no warning until the date catches up.
+    Model().ShowPopupContinue4(false);
+    now = At("2026-12-22T09:00:00");
+    EXPECT_EQ(lose(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(Model().GameData().Time.substr(0, 10), "2026-12-24");
+    now = At("2026-12-24T18:00:00");
+    EXPECT_EQ(lose(), (std::vector<int>{0, 2, 3}));
+}
+
+TEST_F(ScreensOnBoardTest, PlayOnWithExactlyTheRevivePriceLeavesNoGoldAndActsOnce) {
+    Start(20, 150.f);
+    ASSERT_EQ(Board()->GetLevelConfig()->GoldRevive, 150.f);
+    const int open = [this] {
+        int n = 0;
+        for (ParkingSlotController* slot : Board()->ParkingSlots()) n += slot->IsUnlocked() ? 1 : 0;
+        return n;
+    }();
+    PopupEndGame* popup = End(false);
+    ASSERT_TRUE(popup);
+    Press(popup, "PlayOn");
+    popup->OnPlayOnButtonClick();  // a second press while the popup goes
+    hw.Frame();
+    EXPECT_EQ(Model().GetGold(), 0.f);
+    int nowOpen = 0;
+    for (ParkingSlotController* slot : Board()->ParkingSlots()) nowOpen += slot->IsUnlocked() ? 1 : 0;
+    EXPECT_EQ(nowOpen, open + 1);
+    EXPECT_FALSE(Popup<PopupEndGame>());
+}
+
+TEST_F(ScreensOnBoardTest, PlayOnWithoutEnoughGoldSpendsNothingAndKeepsTheBoard) {
+    Start(20, 149.f);
+    PopupEndGame* popup = End(false);
+    Press(popup, "PlayOn");
+    hw.Frame();
+    EXPECT_EQ(Model().GetGold(), 149.f);
+    EXPECT_EQ(Popup<PopupEndGame>(), popup);
+    EXPECT_EQ(popup->CountBoard(), 0);
+}
+
+TEST_F(ScreensOnBoardTest, AWatchedReviveContinuesOnceAndOneEndingAfterThePopupIsGoneTouchesNothing) {
+    Start(20);
+    PopupEndGame* popup = End(false);
+    Press(popup, "FreeRevive");
+    Press(popup, "FreeRevive");  // while the video plays
+    hw.Seconds(1.5);
+    EXPECT_FALSE(Popup<PopupEndGame>());
+    // Another loss; the popup is taken away while its video plays.
+    popup = End(false);
+    Press(popup, "FreeRevive");
+    PopupManager::Instance()->ClearAll();
+    hw.Seconds(1.5);  // the completion finds no popup
+    EXPECT_FALSE(Popup<PopupEndGame>());
+}
+
+TEST_F(ScreensOnBoardTest, TryAgainRestartsTheLevelOnce) {
+    Start();
+    Model().ShowPopupContinue4(true);
+    PopupEndGame* popup = End(false);
+    Press(popup, "Close");
+    ASSERT_EQ(popup->CountBoard(), 3);
+    const int gameId = game->GameId;
+    Press(popup, "TryAgain");
+    popup->OnTryAgainButtonClick();
+    EXPECT_EQ(game->GameId, gameId + 1);
+    hw.Frame();
+    EXPECT_FALSE(Popup<PopupEndGame>());
+}
+
+// ---------------------------------------------------------------------------- win
+
+TEST_F(ScreensOnBoardTest, AWinSavesTheLevelUpWithItsGoldAndWellDoneMovesOnOnce) {
+    Start(1, 40.f);
+    int writesWithLevelUp = 0;
+    GameModel::SetSaveObserver([&writesWithLevelUp](const Game::Domain::GameData& data) {
+        if (data.Level == 1 && data.Gold.Value == 140.f) ++writesWithLevelUp;
+    });
+    PopupEndGame* popup = End(true);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(writesWithLevelUp, 1) << "the level-up and its gold are one write";
+    EXPECT_EQ(Model().CurLevel(), 1);
+    EXPECT_EQ(Model().GetGold(), 140.f);
+    Press(popup, "WellDone");
+    popup->OnWellDoneButtonClick();  // a second press during the fade
+    hw.Seconds(3.0);
+    GameModel::SetSaveObserver(nullptr);
+    EXPECT_FALSE(Popup<PopupEndGame>());
+    EXPECT_EQ(Model().CurLevel(), 1) << "one level only";
+    EXPECT_EQ(Model().GetGold(), 140.f) << "the reward once";
+    EXPECT_EQ(Play()->_txtLevel->GetText(), "Level 2");
+    EXPECT_EQ(Board()->GetLevelConfig()->Level, 2);
+}
+
+TEST_F(ScreensOnBoardTest, AWinCountsTheChallengesVehiclesAndUnlocksTheItemsOnce) {
+    Start(1);
+    auto level = std::make_shared<LevelConfig>(*Board()->GetLevelConfig());
+    level->ItemRewards = {3, 3, 5};
+    ASSERT_TRUE(Board()->StartLevel(level, "items"));
+    Settle();
+    Model().SetItemUnlock(5);
+    Board()->SetValueChallenge(CarType::Slot4);
+    Board()->SetValueChallenge(CarType::Slot4);
+    Board()->SetValueChallenge(CarType::Slot10);  // challenge 0 counts cars of four seats only
+    End(true);
+    EXPECT_EQ(Model().ItemUnlocks(), (std::vector<int>{5, 3}));
+    EXPECT_EQ(Model().GameData().Challenge.Value, 2.f);
+}
+
+// ---------------------------------------------------------------------------- power-ups
+
+TEST_F(ScreensOnBoardTest, AnEmptyStockOpensThePopupAndSpendsNothing) {
+    Start(20);
+    Play()->OnPowerupButtonClick(PowerupType::Sort);
+    PopupPowerup* popup = Popup<PopupPowerup>();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->_txtTitlePowerUp->GetText(), "Sort");
+    EXPECT_EQ(popup->_txtPricePowerUp->GetText(), "USE <sprite name=icon_gold>900");
+    EXPECT_EQ(Model().CurSort(), 0);
+}
+
+TEST_F(ScreensOnBoardTest, AStockIsSpentOnlyOnAPowerUpTheBoardRuns) {
+    Start(20);
+    Model().AddSort(1.f);
+    Model().AddHelicopter(1.f);
+    Play()->OnPowerupButtonClick(PowerupType::Sort);
+    EXPECT_EQ(Model().CurSort(), 0);
+    EXPECT_FALSE(Play()->_sortButton->Interactable()) << "locked while Sort runs";
+    hw.Seconds(1.0);
+    EXPECT_TRUE(Play()->_sortButton->Interactable());
+    // The helicopter is refused while the VIP slot is held: the stock stays.
+    Play()->OnPowerupButtonClick(PowerupType::Helicopter);
+    hw.Seconds(0.2);
+    ASSERT_TRUE(Board()->IsPerformingHelicopterFeature());
+    Play()->OnPowerupButtonClick(PowerupType::Helicopter);
+    EXPECT_EQ(Model().CurHelicopter(), 0);
+    Model().AddHelicopter(1.f);
+    Play()->OnPowerupButtonClick(PowerupType::Helicopter);
+    EXPECT_EQ(Model().CurHelicopter(), 1);
+}
+
+TEST_F(ScreensOnBoardTest, BuyingWithExactlyThePriceLeavesNoGoldAndTheStockUnchanged) {
+    Start(20, 900.f);
+    Play()->OnPowerupButtonClick(PowerupType::Shuffle);
+    PopupPowerup* popup = Popup<PopupPowerup>();
+    Press(popup, "Use");
+    popup->OnUseGoldClick();
+    hw.Frame();
+    EXPECT_EQ(Model().GetGold(), 0.f);
+    EXPECT_EQ(Model().CurShuffle(), 0);
+    EXPECT_FALSE(Popup<PopupPowerup>());
+    EXPECT_FALSE(Play()->_shuffleButton->Interactable()) << "the Shuffle runs";
+}
+
+TEST_F(ScreensOnBoardTest, AnAdvertEndingAfterThePlayScreenIsGoneGoesIntoTheStock) {
+    Start(20);
+    hw.Seconds(0.5);  // the rewarded video loads
+    Play()->OnPowerupButtonClick(PowerupType::Helicopter);
+    PopupPowerup* popup = Popup<PopupPowerup>();
+    ASSERT_TRUE(popup && popup->_btnUseAds->Interactable());
+    Press(popup, "WatchAd");
+    GUIManager::Instance()->ClearScreen();
+    hw.Seconds(1.5);
+    EXPECT_EQ(Model().CurHelicopter(), 1);
+}
+
+// ---------------------------------------------------------------------------- play screen
+
+TEST(ScreenPlayTest, PercentIsRoundedHalvesToEven) {
+    for (const auto& [fraction, text] : std::vector<std::pair<float, const char*>>{
+             {0.125f, "12%"}, {0.375f, "38%"}, {0.5f, "50%"}, {1.f, "100%"}, {0.f, "0%"}})
+        EXPECT_EQ(ScreenPlay::PercentText(fraction), text) << fraction;
+}
+
+TEST_F(ScreensOnBoardTest, AnOlderTimedHideNeverHidesANewerMessage) {
+    Start(20);
+    ScreenPlay* play = Play();
+    play->ShowMessageBox("Watch Ad fail", 1.f);
+    hw.Seconds(0.6);
+    play->ShowMessageBox("Rewarded Video not ready", 1.f);
+    hw.Seconds(0.6);
+    EXPECT_TRUE(play->_messageBox->IsShown());
+    EXPECT_EQ(play->_messageBox->Message(), "Rewarded Video not ready");
+    hw.Seconds(0.6);
+    EXPECT_FALSE(play->_messageBox->IsShown());
+}
+
+// ---------------------------------------------------------------------------- settings and collection
+
+TEST_F(ScreensOnBoardTest, SoundOffSilencesBothAndIsSaved) {
+    Start(20);
+    Play()->_settingsButton->Click();
+    PopupSettings* popup = Popup<PopupSettings>();
+    ASSERT_TRUE(popup);
+    EXPECT_FALSE(popup->_btnExitPlay->GetGameObject().ActiveInHierarchy()) << "the main layout";
+    Press(popup, "Sound");
+    EXPECT_FALSE(Model().IsSoundOn());
+    EXPECT_EQ(SoundManager::Instance()->soundVolume, 0.f);
+    EXPECT_EQ(SoundManager::Instance()->musicVolume, 0.f);
+    Press(popup, "Vibrate");
+    EXPECT_FALSE(Model().IsVibrateOn());
+    Press(popup, "Sound");
+    EXPECT_EQ(SoundManager::Instance()->musicVolume, 1.f);
+    const auto reloaded = GameModel::Load(game->GameConfig());
+    EXPECT_TRUE(reloaded->IsSoundOn());
+    EXPECT_FALSE(reloaded->IsVibrateOn());
+}
+
+TEST(CollectionPagesTest, PagesRunToTheLargestUnlockedItem) {
+    struct Case {
+        std::vector<int> Unlocks;
+        int Pages;
+    };
+    for (const Case& c : std::vector<Case>{{{}, 1}, {{0, 1}, 1}, {{0, 1, 5}, 2}, {{9}, 3}, {{23}, 6}, {{99}, 1}, {{2, 17}, 5}})
+        EXPECT_EQ(ScreenMainGame::PagesInUse(c.Unlocks, 4, 6), c.Pages) << c.Unlocks.size();
+}
+
+TEST_F(ScreensOnBoardTest, TheCollectionShowsUnlockedItemsAndPagesStopAtTheLast) {
+    Start(20);
+    Model().SetItemUnlock(0);
+    Model().SetItemUnlock(1);
+    Model().SetItemUnlock(7);  // page 1, slot 1
+    Model().SetItemUnlock(77);  // not in the collection: shows nowhere
+    GUIManager* gui = GUIManager::Instance();
+    auto* main = dynamic_cast<ScreenMainGame*>(gui->LoadScreen(GUIManager::MainScreenName));
+    ASSERT_TRUE(main);
+    main->StayOnActive = true;
+    gui->SetScreen(GUIManager::MainScreenName);
+    hw.Frame();
+    EXPECT_EQ(main->PageCount(), 2);
+    const auto shown = [](UICollectionView* view) {
+        std::vector<bool> out;
+        for (const auto& slot : view->_items) out.push_back(slot->_icon->GetGameObject().ActiveSelf());
+        return out;
+    };
+    EXPECT_EQ(shown(main->_collectionViews[0].Get()), (std::vector<bool>{true, true, false, false, false, false}));
+    EXPECT_EQ(shown(main->_collectionViews[1].Get()), (std::vector<bool>{false, true, false, false, false, false}));
+    EXPECT_FALSE(main->_btnCollectionPrev->GetGameObject().ActiveSelf());
+    main->_btnCollectionNext->Click();
+    main->_btnCollectionNext->Click();
+    EXPECT_EQ(main->CurrentPage(), 1);
+    EXPECT_FALSE(main->_btnCollectionNext->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(main->_btnCollectionPrev->GetGameObject().ActiveSelf());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------- layout at window sizes
+
+namespace {
+
+struct WindowCase {
+    int Width, Height;
+};
+class ScreenLayoutTest : public ScreensOnBoardTest, public ::testing::WithParamInterface<WindowCase> {
+protected:
+    // 48 dp in canvas units of the 1080 x 1920 reference (the default button, 150 units, is 57 dp).
+    static constexpr float MinButtonUnits = 48.f * 150.f / 57.f;
+
+    float Scale() {
+        Engine::Canvas* root = GUIManager::Instance()->GetGameObject().GetComponent<Engine::Canvas>();
+        return root->ScaleFactor();
+    }
+    void LayOut() {
+        ui.SetScreenSize(static_cast<float>(GetParam().Width), static_cast<float>(GetParam().Height));
+        ui.Layout();
+    }
+    // Every visible button inside the window, big enough for a thumb, and reached by a press at its
+    // centre; every visible label fits its area.
+    void CheckWhatThePlayerSees(const std::string& what) {
+        LayOut();
+        const float scale = Scale();
+        const float w = static_cast<float>(GetParam().Width), h = static_cast<float>(GetParam().Height);
+        int buttons = 0;
+        const Engine::Transform& screens = GUIManager::Instance()->GetTransform();
+        for (Engine::Button* button : hw.World().FindObjectsOfType<Engine::Button>()) {
+            // The screens' own buttons (the board's signs over locked slots are the board's).
+            if (!button->GetGameObject().ActiveInHierarchy() || !button->GetTransform().IsChildOf(screens)) continue;
+            ++buttons;
+            const std::string name = what + "/" + button->GetGameObject().Name();
+            const Engine::Rect r = button->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+            EXPECT_GE(r.X, 0.f) << name;
+            EXPECT_GE(r.Y, 0.f) << name;
+            EXPECT_LE(r.X + r.Width, w + 0.5f) << name;
+            EXPECT_LE(r.Y + r.Height, h + 0.5f) << name;
+            EXPECT_GE(r.Height / scale, MinButtonUnits - 0.5f) << name;
+            const auto hit = ui.Raycast({r.X + r.Width * 0.5f, r.Y + r.Height * 0.5f});
+            Engine::Button* reached = nullptr;
+            for (Engine::Transform* t = hit ? &hit->Target->GetTransform() : nullptr; t && !reached; t = t->Parent())
+                reached = t->GetGameObject().GetComponent<Engine::Button>();
+            // Under a popup only the popup's own buttons are reached.
+            if (what == "play" || PopupManager::Instance()->ActivePopups().empty() ||
+                button->GetTransform().IsChildOf(PopupManager::Instance()->GetTransform())) {
+                EXPECT_EQ(reached, button) << name << " is covered";
+            }
+        }
+        EXPECT_GT(buttons, 0) << what;
+        for (Engine::Text* text : hw.World().FindObjectsOfType<Engine::Text>()) {
+            if (!text->GetGameObject().ActiveInHierarchy() || text->GetParsedText().empty() ||
+                !text->GetTransform().IsChildOf(screens))
+                continue;
+            const auto& layout = text->Layout(scale);
+            EXPECT_TRUE(layout.Fits && !layout.BrokeWords) << what << ": '" << text->GetText() << "' is cut";
+        }
+    }
+
+    Engine::UiSystem ui{hw.World()};
+};
+
+// Relative luminance and contrast ratio (WCAG).
+float Luminance(const Engine::Vector4& c) {
+    const auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+}
+float Contrast(const Engine::Vector4& a, const Engine::Vector4& b) {
+    const float la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST_P(ScreenLayoutTest, ThePlayScreenAndEveryPopupShowWholeReachableButtons) {
+    Start(20);
+    CheckWhatThePlayerSees("play");
+
+    // "Level 9999" fits its backing, never reaches the gold counter, and is readable on any ground.
+    ScreenPlay* play = Play();
+    play->_txtLevel->SetText("Level 9999");
+    LayOut();
+    const float scale = Scale();
+    const Engine::Rect level = play->_txtLevel->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    const auto& laidOut = play->_txtLevel->Layout(scale);
+    EXPECT_TRUE(laidOut.Fits && !laidOut.BrokeWords);
+    EXPECT_GE(play->_txtLevel->ResolvedFontSize(scale), 36.f);
+    const Engine::Rect gold = play->_uiGolds->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    auto* shop = FindDeep<Engine::Button>(play->_uiGolds->GetTransform(), "Shop");
+    const Engine::Rect plus = shop->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    const float textLeft = level.X + (level.Width - laidOut.Extent.x) * 0.5f;
+    EXPECT_GT(textLeft, std::max(gold.X + gold.Width, plus.X + plus.Width) + 4.f * scale);
+    Engine::UiImage* backing = play->_txtLevel->GetTransform().Parent()->GetGameObject().GetComponent<Engine::UiImage>();
+    for (const Engine::Vector4 ground : {Engine::Vector4{1.f, 1.f, 1.f, 1.f}, Engine::Vector4{0.55f, 0.85f, 0.45f, 1.f}}) {
+        const float a = backing->Color.w;
+        const Engine::Vector4 shown = backing->Color * a + ground * (1.f - a);
+        EXPECT_GE(Contrast(play->_txtLevel->Color, shown), 4.5f);
+    }
+
+    play->OnPowerupButtonClick(PowerupType::Helicopter);
+    CheckWhatThePlayerSees("powerup");
+    PopupManager::Instance()->ClearAll();
+    hw.Frame();
+    play->_settingsButton->Click();
+    CheckWhatThePlayerSees("settings");
+    PopupManager::Instance()->ClearAll();
+    hw.Frame();
+    PopupEndGame* popup = End(false);
+    for (int board = 0; board < 3 && popup->CountBoard() < 3; ++board) {
+        CheckWhatThePlayerSees("board " + std::to_string(popup->CountBoard()));
+        Press(popup, "Close");
+    }
+    CheckWhatThePlayerSees("board 3");
+}
+INSTANTIATE_TEST_SUITE_P(Windows, ScreenLayoutTest,
+                         ::testing::Values(WindowCase{540, 960}, WindowCase{1080, 1920}, WindowCase{1280, 720},
+                                           WindowCase{720, 1600}));
+
+}  // namespace
