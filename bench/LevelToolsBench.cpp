@@ -2,6 +2,13 @@
 // proof and the difficulty measure, without the game's replay and with it), and the solver proving
 // the densest shipped level and the whole shipped set. Each generation uses the next seed, so the
 // median is over levels, not over one level made again.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "board/GameConfig.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -11,13 +18,6 @@
 #include "tools/solver/LevelSolve.h"
 #include "tools/solver/Replay.h"
 #include "tools/solver/Solver.h"
-
-#include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -94,7 +94,11 @@ void BM_SolveEveryShippedLevel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GenerateDenseLevel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GenerateDenseLevel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(21)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_GenerateDenseLevelWithReplay)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

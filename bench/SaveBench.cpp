@@ -71,4 +71,27 @@ void BM_SaveText(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveText)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// Start-up with a damaged save whose unlock list repeats one id 6.5 million times (about 46 MB in the
+// save's own layout): read, parse, one summary line, the backup and the rewrite.
+void BM_LoadSaveOfRepeatedUnlocks(benchmark::State& state) {
+    const TempDataDirectory dir;
+    Engine::Log::SetStderrEnabled(false);
+    std::string text = Game::Domain::WriteGameSave(Game::Domain::GameData());
+    std::string unlocks = "[\n";
+    for (long i = 0; i < state.range(0); ++i) unlocks += "    3,\n";
+    unlocks += "    3\n  ]";
+    text.replace(text.find("[]", text.find("\"ItemUnlocks\"")), 2, unlocks);
+    const fs::path save = GameModel::GetGameSavePath();
+    GameConfig config;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& e : fs::directory_iterator(save.parent_path())) fs::remove(e.path());
+        if (!Engine::Storage::WriteFileAtomically(save, text)) state.SkipWithError("the save could not be written");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(GameModel::Load(config));
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_LoadSaveOfRepeatedUnlocks)->Arg(6'500'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

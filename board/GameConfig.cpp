@@ -211,19 +211,25 @@ std::vector<std::size_t> GameConfig::PaletteCandidates(int colorNumber) const {
         if (colorNumber >= 0 && ComboColorDatas[i].ColorTypes.size() == static_cast<std::size_t>(colorNumber))
             exact.push_back(i);
     if (!exact.empty()) return exact;
-    // No palette of that size: the smallest palettes stand in (the level manager then reports the shortfall).
-    std::vector<std::size_t> smallest;
+    // No palette of that size: the smallest of those with enough colours stand in (the palette's extra
+    // colours are simply not used). When none has enough, the smallest stand in and the level manager
+    // reports the shortfall.
+    const std::size_t need = colorNumber > 0 ? static_cast<std::size_t>(colorNumber) : 0;
+    std::vector<std::size_t> chosen;
     std::size_t best = 0;
+    bool bestFits = false;
     for (std::size_t i = 0; i < ComboColorDatas.size(); ++i) {
         const std::size_t size = ComboColorDatas[i].ColorTypes.size();
-        if (smallest.empty() || size < best) {
-            smallest.assign(1, i);
+        const bool fits = size >= need;
+        if (chosen.empty() || (fits && !bestFits) || (fits == bestFits && size < best)) {
+            chosen.assign(1, i);
             best = size;
-        } else if (size == best) {
-            smallest.push_back(i);
+            bestFits = fits;
+        } else if (fits == bestFits && size == best) {
+            chosen.push_back(i);
         }
     }
-    return smallest;
+    return chosen;
 }
 
 const std::vector<ColorType>& GameConfig::GetRandomColorTypes(int colorNumber) const {

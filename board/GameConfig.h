@@ -106,7 +106,7 @@ struct GameConfig {
     const Engine::Template* GetTunnelPrefab() const;
 
     // Indices of the palettes the draw for `colorNumber` colours chooses among, in list order: those
-    // with exactly that many colours, else those with the fewest colours.
+    // with exactly that many colours, else the smallest of those with more, else the smallest.
     std::vector<std::size_t> PaletteCandidates(int colorNumber) const;
     // One of PaletteCandidates, drawn with the shared random source; the palette itself, so a caller
     // that shuffles it copies it first. Throws std::out_of_range when there is no palette at all.

@@ -53,6 +53,7 @@ void LevelManager::Setup(const SceneSetup& setup) {
     _tunnelParent = setup.TunnelParent;
     _inGameBackgroundContainer = setup.InGameBackgroundContainer;
     _txtTotalCustomers = setup.TxtTotalCustomers;
+    _txtTotalCustomersFromScene = setup.TxtTotalCustomers != nullptr;
 }
 
 void LevelManager::Awake() {
@@ -166,6 +167,7 @@ Engine::Task<> LevelManager::LoadLevelConfig(std::shared_ptr<const LevelConfig> 
     if (!levelConfig) throw std::invalid_argument("LoadLevelConfig: no level configuration");
     const std::shared_ptr<const GameConfig> config = GameAccess::ConfigPtr();
     AbandonHelicopterFeature();
+    _levelWon = false;
     RandomColorMapping();
     LoadInGameBackground(levelConfig->BackgoundType).Forget();
     if (ParkingSlotController* vip = _vipParkingSlot.Get()) vip->ShowHide(false);
@@ -202,21 +204,21 @@ ColorType LevelManager::GetColorTypeFromRandomMapping(ColorType colorType) const
 }
 
 Engine::Task<> LevelManager::LoadInGameBackground(InGameBackgoundType inGameBackgoundType) {
-    if (auto it = _inGameBackgrounds.find(inGameBackgoundType); it != _inGameBackgrounds.end()) {
-        for (auto& [type, background] : _inGameBackgrounds)
-            if (Engine::GameObject* object = background.Get()) object->SetActive(false);
-        if (Engine::GameObject* object = it->second.Get()) object->SetActive(true);
-    } else if (const Engine::Template* prefab = GameAccess::Config().GetInGameBackgroundPrefab(inGameBackgoundType)) {
+    auto it = _inGameBackgrounds.find(inGameBackgoundType);
+    if (it == _inGameBackgrounds.end()) {
+        const Engine::Template* prefab = GameAccess::Config().GetInGameBackgroundPrefab(inGameBackgoundType);
+        if (!prefab) co_return;  // a name no template answers to: the board keeps what it shows
         Engine::Transform* container = _inGameBackgroundContainer ? &_inGameBackgroundContainer->GetTransform() : nullptr;
-        _inGameBackgrounds[inGameBackgoundType] = GetWorld().Instantiate(*prefab, container);
+        it = _inGameBackgrounds.emplace(inGameBackgoundType, GetWorld().Instantiate(*prefab, container)).first;
     }
-    if (!_txtTotalCustomers) {
-        const auto it = _inGameBackgrounds.find(inGameBackgoundType);
-        Engine::GameObject* background = it == _inGameBackgrounds.end() ? nullptr : it->second.Get();
-        if (const EnvController* env = background ? background->GetComponent<EnvController>() : nullptr) {
-            _txtTotalCustomers = env->TxtTotalCustomer();
-        }
-    }
+    // Only the level's own background shows, whether it is new or was seen before.
+    for (auto& [type, background] : _inGameBackgrounds)
+        if (Engine::GameObject* object = background.Get()) object->SetActive(type == inGameBackgoundType);
+    // The passenger count is the label of the background that shows (a label the scene gives stays).
+    if (!_txtTotalCustomersFromScene)
+        if (Engine::GameObject* shown = it->second.Get())
+            if (const EnvController* env = shown->GetComponent<EnvController>()) _txtTotalCustomers = env->TxtTotalCustomer();
+    UITotalCustomerRefresh();
     co_await Engine::DelayMs(100);
 }
 
@@ -229,6 +231,8 @@ void LevelManager::InitParkingSlot() {
     const int unlocked = _levelConfig ? _levelConfig->UnlockedParkingSlot : 0;
     for (std::size_t i = 0; i < _parkingSlots.size(); ++i)
         if (ParkingSlotController* slot = _parkingSlots[i].Get()) slot->Init(static_cast<int>(i) < unlocked);
+    // The VIP slot is always open: it wears its own look and never offers an advert.
+    if (ParkingSlotController* vip = _vipParkingSlot.Get()) vip->Init(true);
 }
 
 Engine::Transform* LevelManager::CarParent() {
@@ -247,6 +251,7 @@ void LevelManager::InitCar(const GameConfig& gameConfig) {
     Engine::Transform* parent = CarParent();
     if (!parent) return;
     _cars.clear();
+    _carLives.clear();
     for (Engine::GameObject* child : ChildrenOf(&parent->GetGameObject())) PoolManager::Instance()->Kill(child, false);
     if (!_levelConfig) return;
     for (const CarData& data : _levelConfig->CarDatas) {
@@ -260,6 +265,7 @@ void LevelManager::InitCar(const GameConfig& gameConfig) {
         car->SetColorType(GetColorTypeFromRandomMapping(data.ColorType));
         car->ChangeColor();
         _cars.emplace_back(car);
+        _carLives.push_back(car->Generation());
     }
 }
 
@@ -274,6 +280,7 @@ CarController* LevelManager::SpawnCar(CarType carType, ColorType colorType, cons
     object->GetTransform().SetRotation(rotation);
     car->Init(GetColorTypeFromRandomMapping(colorType));
     _cars.emplace_back(car);
+    _carLives.push_back(car->Generation());
     return car;
 }
 
@@ -366,11 +373,17 @@ bool LevelManager::HasSlotLock() const {
 }
 
 void LevelManager::UpdateParcentUnlock() {
-    const auto leaving = std::count_if(_cars.begin(), _cars.end(), [](const auto& c) {
-        const CarController* car = c.Get();
-        return car && car->Car_State() == CarController::CarState::MovingToExit;
-    });
-    const float fraction = _cars.empty() ? 0.f : static_cast<float>(leaving) / static_cast<float>(_cars.size());
+    // An entry has left when its car is leaving, or when the pool has since handed the car out again
+    // (a tunnel's car may be the object of one that left): that earlier life is counted once, as gone,
+    // and the progress never goes backwards.
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < _cars.size(); ++i) {
+        const CarController* car = _cars[i].Get();
+        if (!car) continue;
+        const bool laterLife = i < _carLives.size() && car->Generation() != _carLives[i];
+        if (laterLife || car->Car_State() == CarController::CarState::MovingToExit) ++left;
+    }
+    const float fraction = _cars.empty() ? 0.f : static_cast<float>(left) / static_cast<float>(_cars.size());
     CurPercentUnlock = static_cast<float>(Engine::Math::RoundToInt(fraction * 100.f));
     if (CarExitEventCallback) CarExitEventCallback(fraction);
 }
@@ -450,8 +463,11 @@ Engine::Task<> LevelManager::ServingCustomer() {
 bool LevelManager::IsNeedToCheckEndGame() const { return !_isServingCustomer && _carsMovingToParkingSlot.empty(); }
 
 void LevelManager::CheckEndGame() {
+    // A won level stays won: a car that parks later (more seats than passengers) starts no second win.
+    if (_levelWon) return;
     const CustomerLineController* line = _customerLineController.Get();
     if (!line || line->Count() == 0) {
+        _levelWon = true;
         Engine::Log::Info("Win");
         if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLevelEnd(true);
         if (IScreenPlay* screen = ScreenPlay()) screen->ShowEndGamePopup(true);
@@ -657,8 +673,10 @@ Engine::Task<> LevelManager::PerformShuffleFeature() {
         const std::optional<std::vector<ColorType>> result = GenerateDerangement(colours);
         if (!result) continue;
         for (std::size_t i = 0; i < group.size(); ++i) {
+            const Engine::Vector4 before = group[i]->BodyColor();
             group[i]->SetColorType((*result)[i]);
             group[i]->ChangeColor();
+            group[i]->ShowColorChange(before);
         }
     }
 

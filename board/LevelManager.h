@@ -210,12 +210,15 @@ private:
     Engine::Ref<CustomerLineController> _customerLineController;
     std::shared_ptr<const LevelConfig> _levelConfig;
     std::vector<Engine::Ref<CarController>> _cars;
+    std::vector<int> _carLives;  // each entry's car life (its pool generation) when it was listed
+    bool _levelWon = false;
     std::vector<Engine::Ref<TunnelController>> _tunnelControllers;
     Engine::Ref<Engine::GameObject> _exitPoint;
     Engine::Ref<Engine::GameObject> _carParent;
     Engine::Ref<Engine::GameObject> _tunnelParent;
     Engine::Ref<Engine::GameObject> _inGameBackgroundContainer;
     Engine::Ref<Engine::Text> _txtTotalCustomers;
+    bool _txtTotalCustomersFromScene = false;
     bool _isPerformingHelicopterFeature = false;
     Engine::Ref<CarController> _helicopterCar;
     // Counts helicopter uses: a use that a new level abandoned stops at its next step.

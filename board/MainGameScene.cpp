@@ -1,5 +1,6 @@
 #include "board/MainGameScene.h"
 
+#include "board/BoardFraming.h"
 #include "board/EnvController.h"
 #include "board/GameAccess.h"
 #include "board/GameConfig.h"
@@ -7,6 +8,7 @@
 #include "board/LevelManager.h"
 #include "board/ParkingSlotController.h"
 #include "board/TunnelController.h"
+#include "board/TutorialHand.h"
 #include "engine/GameObject.h"
 #include "engine/JsonFile.h"
 #include "engine/Layers.h"
@@ -22,6 +24,7 @@
 #include "engine/Ui/Canvas.h"
 #include "engine/Ui/Text.h"
 #include "engine/Ui/UiFactory.h"
+#include "engine/Ui/UiImage.h"
 #include "engine/World.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CustomerController.h"
@@ -72,6 +75,8 @@ struct HelicopterLayout {
     Vector3 CarStickOffset{0.f, -2.f, 0.f};
     int CanvasSortingOrder = -10;
     Engine::Vector2 ButtonSize{200.f, 110.f}, ButtonOffset{0.f, -150.f};
+    Engine::Vector2 RestExtent{1.5f, 1.2f};  // half width and half height of the resting helicopter, world units
+    float ModelScale = 1.f;                  // the models' size at scale 1
 };
 struct BackgroundLayout {
     std::string Path;
@@ -80,9 +85,10 @@ struct BackgroundLayout {
 
 struct Layout {
     Vector3 CameraPosition{0.f}, CameraRotation{0.f};
+    BoardFraming::Bands Framing;
     float FieldOfView = 45.f, PixelWidth = 540.f, PixelHeight = 960.f;
     Engine::Vector2 LotCenter{0.f}, LotSize{10.f};
-    float CarSpeed = 25.f, SensorInset = 0.1f, ShakeDuration = 0.2f, ShakeIntensity = 5.f;
+    float CarSpeed = 25.f, RollBackSpeed = 0.f, SensorInset = 0.1f, ShakeDuration = 0.2f, ShakeIntensity = 5.f;
     int ShakeVibrato = 3;
     std::map<std::string, std::shared_ptr<const Engine::Material>> Materials;
     std::vector<BoundLayout> Bounds;
@@ -159,8 +165,12 @@ public:
         const auto v = Numbers<4>(value, field);
         return {v[0], v[1], v[2], v[3]};
     }
-    static const json& List(const json& value, const std::string& field) {
+    // A scene lists a handful of each; thousands would only come from a damaged file.
+    static const json& List(const json& value, const std::string& field, const std::size_t most = 256) {
         if (!value.is_array()) throw std::runtime_error(field + ": expected a list");
+        if (value.size() > most)
+            throw std::runtime_error(field + ": " + std::to_string(value.size()) + " entries, more than " +
+                                     std::to_string(most));
         return value;
     }
 };
@@ -190,6 +200,10 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     l->PixelWidth = Reader::Number(Reader::At(camera, "Camera", "PixelWidth"), "Camera.PixelWidth", 1, Reader::kLargest);
     l->PixelHeight =
         Reader::Number(Reader::At(camera, "Camera", "PixelHeight"), "Camera.PixelHeight", 1, Reader::kLargest);
+    const json& framing = Reader::At(root, "", "Framing");
+    l->Framing.TopBar = Reader::Number(Reader::At(framing, "Framing", "TopBar"), "Framing.TopBar", 0, 1920);
+    l->Framing.PowerUpBand = Reader::Number(Reader::At(framing, "Framing", "PowerUpBand"), "Framing.PowerUpBand", 0, 1920);
+    l->Framing.Margin = Reader::Number(Reader::At(framing, "Framing", "Margin"), "Framing.Margin", 0, 200);
 
     const json& lot = Reader::At(root, "", "Lot");
     const Vector3 lotCenter = Reader::Vec3(Reader::At(lot, "Lot", "Center"), "Lot.Center");
@@ -199,6 +213,7 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
     const json& car = Reader::At(root, "", "Car");
     // A car crosses the lot in well under a second at the fastest; faster, it would skip through edges.
     l->CarSpeed = Reader::Number(Reader::At(car, "Car", "Speed"), "Car.Speed", 0, kMaxSpeed);
+    l->RollBackSpeed = Reader::Number(Reader::At(car, "Car", "RollBackSpeed"), "Car.RollBackSpeed", 0, kMaxSpeed);
     l->SensorInset = Reader::Number(Reader::At(car, "Car", "SensorInset"), "Car.SensorInset", 0, 10);
     l->ShakeDuration =
         Reader::Number(Reader::At(car, "Car", "ShakeEffectDuration"), "Car.ShakeEffectDuration", 0, kMaxSeconds);
@@ -300,6 +315,8 @@ std::shared_ptr<Layout> ReadLayout(const json& root) {
                                          "Helicopter.CanvasSortingOrder", -1000, 1000);
     h.ButtonSize = heliVec2("ButtonSize");
     h.ButtonOffset = heliVec2("ButtonOffset");
+    h.RestExtent = heliVec2("RestExtent");
+    h.ModelScale = heliNumber("ModelScale");
     if (!(h.Speed > 0.f)) throw std::runtime_error("Helicopter.Speed: must be greater than 0");
     if (h.Speed > kMaxSpeed)
         throw std::runtime_error("Helicopter.Speed: expected at most " + std::to_string(int(kMaxSpeed)) + " units a second");
@@ -341,6 +358,21 @@ Engine::MeshRenderer* Mesh(GameObject& object, const std::string& mesh, const Ve
     return renderer;
 }
 
+// A count shown over a thing on the board: bold white figures on a dark rounded backing, on a world
+// canvas that follows `anchor` and faces the camera. Readable on every ground and in every window.
+Engine::Text* WorldCountLabel(GameObject& anchor, const std::string& name, const Engine::Vector2& size, float fontSize) {
+    Engine::Canvas* canvas = Engine::UiFactory::CreateWorldCanvas(anchor.World(), name + "Canvas", anchor, Vector3{0.f},
+                                                                  size, 0.012f, 0.42f);
+    Engine::UiImage* backing = Engine::UiFactory::CreateImage(canvas->GetTransform(), "Backing",
+                                                              {0.12f, 0.13f, 0.2f, 0.82f}, size);
+    backing->CornerRadius = size.y * 0.5f;
+    backing->RaycastTarget = false;
+    Engine::Text* text = Engine::UiFactory::CreateText(backing->GetTransform(), name, "", fontSize, size);
+    text->Bold = true;
+    text->Color = {1.f, 1.f, 1.f, 1.f};
+    return text;
+}
+
 // One car of `carType`: its extent is the configured size, the seats sit in two columns.
 void BuildCar(GameObject& root, CarType carType, const Layout& layout, const Engine::Template* impact) {
     const Vector3 size = GameAccess::Config().GetCarSize(carType);
@@ -361,6 +393,7 @@ void BuildCar(GameObject& root, CarType carType, const Layout& layout, const Eng
     CarController::TemplateSetup setup;
     setup.CarType = carType;
     setup.Speed = layout.CarSpeed;
+    setup.RollBackSpeed = layout.RollBackSpeed;
     setup.Rigidbody = body;
     setup.BoxCollider = solid;
     setup.FxImpactPfb = impact;
@@ -447,12 +480,19 @@ void BuildTunnel(GameObject& root, const Layout& layout) {
 
     GameObject* body = Child(root, "TunnelBody");
     Mesh(*Child(*body, "Shell"), "RoundedBox", {0.f, size.y * 0.5f, 0.f}, size, layout.MaterialOf("Tunnel"));
+    // The opening is seen from the camera whichever way the tunnel faces: the dark mouth on its face,
+    // the mouth's dark lip over the front of the roof, and a white arrow on the roof pointing out of it.
+    const auto dark = layout.MaterialOf("TunnelMouth");
     Mesh(*Child(*body, "Opening"), "Box", {0.f, size.y * 0.4f, size.z * 0.5f + 0.01f},
-         {size.x * 0.72f, size.y * 0.7f, 0.02f}, layout.MaterialOf("TunnelMouth"));
+         {size.x * 0.72f, size.y * 0.7f, 0.02f}, dark);
+    Mesh(*Child(*body, "OpeningLip"), "Box", {0.f, size.y + 0.01f, size.z * 0.4f}, {size.x * 0.72f, 0.02f, size.z * 0.18f},
+         dark);
+    Mesh(*Child(*body, "OpeningArrow"), "Arrow", {0.f, size.y + 0.02f, size.z * 0.1f},
+         {size.x * 0.46f, 0.03f, size.z * 0.34f}, layout.MaterialOf("Arrow"));
     GameObject* mouth = Child(root, "SpawnStartPoint", {0.f, 0.f, size.z * 0.5f + tunnel.MouthGap});
-    GameObject* label = Child(root, "TunnelCarCount", {0.f, tunnel.CountLabelHeight, 0.f});
-    auto* text = label->AddComponent<Engine::Text>();
-    text->FontSize = 40.f;
+    // The count stands over the back of the roof, clear of the arrow.
+    GameObject* label = Child(root, "TunnelCarCount", {0.f, tunnel.CountLabelHeight, -size.z * 0.3f});
+    Engine::Text* text = WorldCountLabel(*label, "TunnelCarCount", {96.f, 76.f}, 56.f);
 
     TunnelController::TemplateSetup setup;
     setup.SpawnStartPoint = mouth;
@@ -476,15 +516,17 @@ HelicopterController* BuildHelicopter(Engine::World& world, const Layout& layout
     GameObject* models = Child(*helicopter, "Models");
     models->GetTransform().SetLocalScale(Vector3{h.RestScale});
     GameObject* facing = Child(*models, "FacingModel");
+    GameObject* shape = Child(*facing, "Shape");
+    shape->GetTransform().SetLocalScale(Vector3{h.ModelScale});
     const auto paint = layout.MaterialOf("Helicopter");
-    Mesh(*Child(*facing, "Body"), "RoundedBox", Vector3{0.f}, {1.1f, 0.9f, 1.7f}, paint);
-    Mesh(*Child(*facing, "Glass"), "RoundedBox", {0.f, 0.12f, 0.55f}, {0.9f, 0.55f, 0.6f}, layout.MaterialOf("HelicopterGlass"));
-    Mesh(*Child(*facing, "Tail"), "Box", {0.f, 0.15f, -1.35f}, {0.24f, 0.24f, 1.3f}, paint);
-    Mesh(*Child(*facing, "Fin"), "Box", {0.f, 0.45f, -1.95f}, {0.08f, 0.6f, 0.35f}, paint);
+    Mesh(*Child(*shape, "Body"), "RoundedBox", Vector3{0.f}, {1.1f, 0.9f, 1.7f}, paint);
+    Mesh(*Child(*shape, "Glass"), "RoundedBox", {0.f, 0.12f, 0.55f}, {0.9f, 0.55f, 0.6f}, layout.MaterialOf("HelicopterGlass"));
+    Mesh(*Child(*shape, "Tail"), "Box", {0.f, 0.15f, -1.35f}, {0.24f, 0.24f, 1.3f}, paint);
+    Mesh(*Child(*shape, "Fin"), "Box", {0.f, 0.45f, -1.95f}, {0.08f, 0.6f, 0.35f}, paint);
     for (const float x : {-0.45f, 0.45f})
-        Mesh(*Child(*facing, x < 0.f ? "SkidLeft" : "SkidRight"), "Box", {x, -0.6f, 0.f}, {0.08f, 0.08f, 1.5f},
+        Mesh(*Child(*shape, x < 0.f ? "SkidLeft" : "SkidRight"), "Box", {x, -0.6f, 0.f}, {0.08f, 0.08f, 1.5f},
              layout.MaterialOf("Rotor"));
-    GameObject* rotor = Child(*facing, "Rotor", {0.f, 0.55f, 0.f});
+    GameObject* rotor = Child(*shape, "Rotor", {0.f, 0.55f, 0.f});
     Mesh(*Child(*rotor, "BladeA"), "Box", Vector3{0.f}, {3.2f, 0.04f, 0.2f}, layout.MaterialOf("Rotor"));
     Mesh(*Child(*rotor, "BladeB"), "Box", Vector3{0.f}, {0.2f, 0.04f, 3.2f}, layout.MaterialOf("Rotor"));
     GameObject* stick = Child(*helicopter, "CarStickPoint", h.CarStickOffset);
@@ -523,29 +565,48 @@ HelicopterController* BuildHelicopter(Engine::World& world, const Layout& layout
     return controller;
 }
 
+// The ground's own colours, exactly as the configuration gives them.
+std::shared_ptr<const Engine::Material> GroundMaterial(const std::string& name, const Engine::Vector4& color) {
+    auto material = std::make_shared<Engine::Material>();
+    material->Name = name;
+    material->Color = color;
+    material->Unlit = true;
+    return material;
+}
+
 void BuildBackground(GameObject& root, const BackgroundLayout& background, const Layout& layout) {
-    Mesh(*Child(root, "Ground"), "Box", {0.f, -0.15f, 2.f}, {60.f, 0.1f, 60.f}, MakeMaterial("Ground", background.Ground));
+    Mesh(*Child(root, "Ground"), "Box", {0.f, -0.15f, 2.f}, {160.f, 0.1f, 160.f}, GroundMaterial("Ground", background.Ground));
     Mesh(*Child(root, "Lot", {layout.LotCenter.x, 0.f, layout.LotCenter.y}), "Box", {0.f, -0.04f, 0.f},
-         {layout.LotSize.x + 0.6f, 0.04f, layout.LotSize.y + 0.6f}, MakeMaterial("Lot", background.Lot));
+         {layout.LotSize.x + 0.6f, 0.04f, layout.LotSize.y + 0.6f}, GroundMaterial("Lot", background.Lot));
     // The lane the cars drive along in front of the slots.
     Mesh(*Child(root, "Lane", {0.f, 0.f, layout.Slots.empty() ? 0.f : layout.Slots.front().CarReachingPoint.z}), "Box",
-         {0.f, -0.08f, 0.f}, {30.f, 0.04f, 2.6f}, MakeMaterial("Lane", background.Lot));
+         {0.f, -0.08f, 0.f}, {80.f, 0.04f, 2.6f}, GroundMaterial("Lane", background.Lot));
     // The painted edge of the lot: four strips just inside its border.
     GameObject* edge = Child(root, "EdgeLine", {layout.LotCenter.x, 0.f, layout.LotCenter.y});
-    const auto lines = MakeMaterial("Lines", background.Lines);
+    const auto lines = GroundMaterial("Lines", background.Lines);
     const float w = 0.15f, hx = layout.LotSize.x * 0.5f, hz = layout.LotSize.y * 0.5f;
     Mesh(*Child(*edge, "Top"), "Box", {0.f, -0.01f, hz - w * 0.5f}, {layout.LotSize.x, 0.02f, w}, lines);
     Mesh(*Child(*edge, "Bottom"), "Box", {0.f, -0.01f, -hz + w * 0.5f}, {layout.LotSize.x, 0.02f, w}, lines);
     Mesh(*Child(*edge, "Left"), "Box", {-hx + w * 0.5f, -0.01f, 0.f}, {w, 0.02f, layout.LotSize.y}, lines);
     Mesh(*Child(*edge, "Right"), "Box", {hx - w * 0.5f, -0.01f, 0.f}, {w, 0.02f, layout.LotSize.y}, lines);
     GameObject* label = PointAt(root, "TxtTotalCustomer", layout.CountLabelPosition);
-    auto* text = label->AddComponent<Engine::Text>();
-    text->FontSize = 40.f;
-    root.AddComponent<EnvController>()->Setup(text);
+    root.AddComponent<EnvController>()->Setup(WorldCountLabel(*label, "TxtTotalCustomer", {110.f, 76.f}, 56.f));
+}
+
+// A picture lying flat on the ground, its top towards the far side of the board.
+Engine::SpriteRenderer* FlatPicture(GameObject& parent, const std::string& name, const std::string& sprite,
+                                    const Vector3& localPosition, float size) {
+    GameObject* o = Child(parent, name, localPosition);
+    o->GetTransform().SetLocalRotation(Engine::Math::Euler(90.f, 0.f, 0.f));
+    auto* picture = o->AddComponent<Engine::SpriteRenderer>();
+    picture->Sprite = sprite;
+    picture->Size = {size, size};
+    picture->SortingOrder = 1;
+    return picture;
 }
 
 ParkingSlotController* BuildSlot(GameObject& parent, const std::string& name, const SlotLayout& slot,
-                                 const Layout& layout, std::shared_ptr<const Engine::Material> open) {
+                                 const Layout& layout, std::shared_ptr<const Engine::Material> open, bool vip) {
     GameObject* o = PointAt(parent, name, slot.Position);
     o->SetTag("ParkingSlot");
     o->SetLayer(Engine::Layers::ParkingSlot);
@@ -556,8 +617,20 @@ ParkingSlotController* BuildSlot(GameObject& parent, const std::string& name, co
     auto* marking = Mesh(*o, "RoundedBox", {0.f, 0.01f, 0.f}, layout.SlotSize);
     GameObject* carPoint = PointAt(*o, "CarReachingPoint", slot.CarReachingPoint);
     GameObject* customerPoint = PointAt(*o, "CustomerReachingPoint", slot.CustomerReachingPoint);
+    const float w = layout.SlotSize.x, top = layout.SlotSize.y + 0.03f;
+    GameObject* lockMarks = nullptr;
+    if (vip) {
+        // The VIP slot's crown, where the car's bonnet will stand.
+        FlatPicture(*o, "VipMark", "icon_vip", {0.f, top, layout.SlotSize.z * 0.22f}, w * 0.7f);
+    } else {
+        // A locked slot shows what opens it: the padlock, and the advert's play badge under it.
+        lockMarks = Child(*o, "LockMarks");
+        FlatPicture(*lockMarks, "Lock", "icon_lock", {0.f, top, layout.SlotSize.z * 0.14f}, w * 0.72f);
+        FlatPicture(*lockMarks, "AdBadge", "icon_ad", {0.f, top, -layout.SlotSize.z * 0.2f}, w * 0.55f);
+        lockMarks->SetActive(false);
+    }
     auto* controller = o->AddComponent<ParkingSlotController>();
-    controller->Setup(carPoint, customerPoint, marking, std::move(open), layout.MaterialOf("SlotLocked"));
+    controller->Setup(carPoint, customerPoint, marking, std::move(open), layout.MaterialOf("SlotLocked"), lockMarks);
     return controller;
 }
 
@@ -600,8 +673,8 @@ void BuildScene(Engine::World& world, const Layout& layout) {
     LevelManager::SceneSetup setup;
     for (std::size_t i = 0; i < layout.Slots.size(); ++i)
         setup.ParkingSlots.push_back(
-            BuildSlot(*slotsRoot, "ParkingSlot" + std::to_string(i), layout.Slots[i], layout, layout.MaterialOf("SlotOpen")));
-    setup.VipParkingSlot = BuildSlot(*slotsRoot, "VipParkingSlot", layout.Vip, layout, layout.MaterialOf("SlotVip"));
+            BuildSlot(*slotsRoot, "ParkingSlot" + std::to_string(i), layout.Slots[i], layout, layout.MaterialOf("SlotOpen"), false));
+    setup.VipParkingSlot = BuildSlot(*slotsRoot, "VipParkingSlot", layout.Vip, layout, layout.MaterialOf("SlotVip"), true);
 
     GameObject* lineObject = world.CreateGameObject("CustomerLine");
     GameObject* firstPos = PointAt(*lineObject, "FirstPos", layout.FirstPos);
@@ -619,6 +692,33 @@ void BuildScene(Engine::World& world, const Layout& layout) {
                  camera);
 
     setup.Helicopter = BuildHelicopter(world, layout);
+
+    // What always shows: the visible stretch of the line with the passengers' height and its count,
+    // the slot row with the VIP slot, the resting helicopter, and the painted lot.
+    std::vector<Vector3> shown;
+    const float head = (layout.SpriteHeight + layout.SpriteSize.y * 0.5f) * 1.25f;  // with room for their bob
+    for (int i = 0; i <= layout.VisiblePointIndex; ++i) {
+        const Vector3 w = layout.Waypoints[static_cast<std::size_t>(i)];
+        shown.push_back(w);
+        shown.push_back(w + Vector3{0.f, head, 0.f});
+    }
+    shown.push_back(layout.CountLabelPosition + Vector3{-0.7f, 0.f, 0.f});
+    std::vector<SlotLayout> slots = layout.Slots;
+    slots.push_back(layout.Vip);
+    for (const SlotLayout& slot : slots)
+        for (const float sx : {-0.5f, 0.5f})
+            for (const float sz : {-0.5f, 0.5f})
+                shown.push_back(slot.Position + Vector3{sx * layout.SlotSize.x, 0.f, sz * layout.SlotSize.z});
+    const HelicopterLayout& heli = layout.Helicopter;
+    for (const float sx : {-1.f, 1.f})
+        for (const float sy : {-1.f, 1.f})
+            shown.push_back(heli.StartPoint + Vector3{sx * heli.RestExtent.x, sy * heli.RestExtent.y, 0.f});
+    for (const float sx : {-0.5f, 0.5f})
+        for (const float sz : {-0.5f, 0.5f})
+            shown.push_back(Vector3{layout.LotCenter.x + sx * (layout.LotSize.x + 0.6f), 0.f,
+                                    layout.LotCenter.y + sz * (layout.LotSize.y + 0.6f)});
+    world.CreateGameObject("TutorialHand")->AddComponent<TutorialHand>();
+    cameraObject->AddComponent<BoardFraming>()->Setup(camera, std::move(shown), layout.Framing, layout.Tunnel.Size);
     setup.TouchHandler = touch;
     setup.CustomerLine = line;
     setup.ExitPoint = exit;

@@ -12,7 +12,9 @@
 void ParkingSlotController::Setup(Engine::GameObject* carReachingPoint, Engine::GameObject* customerReachingPoint,
                                   Engine::MeshRenderer* meshRenderer,
                                   std::shared_ptr<const Engine::Material> unlockedMaterial,
-                                  std::shared_ptr<const Engine::Material> lockedMaterial) {
+                                  std::shared_ptr<const Engine::Material> lockedMaterial,
+                                  Engine::GameObject* lockMarks) {
+    _lockMarks = lockMarks;
     _carReachingPoint = carReachingPoint;
     _customerReachingPoint = customerReachingPoint;
     _meshRenderer = meshRenderer;
@@ -44,6 +46,7 @@ void ParkingSlotController::Init(bool unlocked) {
 void ParkingSlotController::SetLockIcon() {
     if (Engine::MeshRenderer* renderer = _meshRenderer.Get())
         renderer->SetMaterial(isUnlocked ? _unlcokedMaterial : _lockedMaterial);
+    if (Engine::GameObject* marks = _lockMarks.Get()) marks->SetActive(!isUnlocked);
 }
 
 void ParkingSlotController::OnCarParked(CarController* car) {
@@ -90,8 +93,15 @@ void ParkingSlotController::Lock() {
 void ParkingSlotController::ShowHide(bool isShow) { GetGameObject().SetActive(isShow); }
 
 void ParkingSlotController::OnTouched() {
+    if (isUnlocked) return;
+    if (const LevelManager* levelManager = LevelManager::Instance(); levelManager && levelManager->VipParkingSlot() == this)
+        return;
     Morrow::MAX::MAXManager* ads = Morrow::MAX::MAXManager::Instance();
-    if (isUnlocked || !ads || !ads->IsRewardedReady()) return;
+    if (!ads || !ads->IsRewardedReady()) {
+        // Every tap on a locked slot answers at once, even when there is no video to show.
+        BoardEvents::ShowMessage(NotReadyText, MessageSeconds);
+        return;
+    }
     Morrow::Firebase::FirebaseManager::EventSeeAd(GameAccess::LevelText(), std::to_string(GameAccess::GameId()),
                                                   "unlock_slot", "reward");
     const Engine::Ref<ParkingSlotController> self(this);
@@ -99,5 +109,6 @@ void ParkingSlotController::OnTouched() {
         [self] {
             if (ParkingSlotController* slot = self.Get()) slot->Unlock();
         },
-        [] { BoardEvents::ShowMessage("Watch Ad fail"); }, [] { BoardEvents::ShowMessage("Rewarded Video not ready"); });
+        [] { BoardEvents::ShowMessage(FailText, MessageSeconds); },
+        [] { BoardEvents::ShowMessage(NotReadyText, MessageSeconds); });
 }

@@ -18,10 +18,11 @@ class CarController;
 
 class ParkingSlotController : public Engine::Component {
 public:
-    // Scene building: the two reaching points, the ground marking and its two looks.
+    // Scene building: the two reaching points, the ground marking and its two looks, and the marks a
+    // locked slot wears (a padlock and the advert's play badge), shown only while it is locked.
     void Setup(Engine::GameObject* carReachingPoint, Engine::GameObject* customerReachingPoint,
                Engine::MeshRenderer* meshRenderer, std::shared_ptr<const Engine::Material> unlockedMaterial,
-               std::shared_ptr<const Engine::Material> lockedMaterial);
+               std::shared_ptr<const Engine::Material> lockedMaterial, Engine::GameObject* lockMarks = nullptr);
 
     // Level set-up: open or locked, and free. The car reference is left to OnCarUnParked.
     void Init(bool isUnlocked);
@@ -36,8 +37,13 @@ public:
     void Unlock();
     void Lock();
     void ShowHide(bool isShow);
-    // The player tapped the slot: a locked one offers a rewarded video that opens it.
+    // The player tapped the slot: a locked one offers a rewarded video that opens it, or says at once
+    // that no video is ready. The VIP slot is never a locked slot.
     void OnTouched();
+
+    static constexpr const char* FailText = "Watch Ad fail";
+    static constexpr const char* NotReadyText = "Rewarded Video not ready";
+    static constexpr float MessageSeconds = 1.f;  // the slots' failure messages hide after a second
 
     Engine::Transform* CarReachingPoint() const;
     Engine::Transform* CustomerReachingPoint() const;
@@ -52,6 +58,7 @@ private:
     Engine::Ref<Engine::GameObject> _customerReachingPoint;
     bool isUnlocked = false;
     Engine::Ref<Engine::MeshRenderer> _meshRenderer;
+    Engine::Ref<Engine::GameObject> _lockMarks;
     std::shared_ptr<const Engine::Material> _unlcokedMaterial;
     std::shared_ptr<const Engine::Material> _lockedMaterial;
     Engine::Ref<CarController> carController;

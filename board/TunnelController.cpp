@@ -176,7 +176,12 @@ void TunnelController::SpawnCar(const TunnelCar& next, const Engine::Vector3& ta
     const Engine::Transform* mouth = SpawnStartPoint();
     if (!levelManager || !mouth) return;
     const Engine::Vector3 m = mouth->Position();
-    const Engine::Vector3 start{m.x, m.y, GetTransform().Position().z};
+    // The car starts inside the tunnel, on the mouth's axis level with its middle, whichever way the
+    // tunnel is turned, and rolls out through the mouth.
+    const Engine::Vector3 out = mouth->Forward();
+    const Engine::Vector3 inside = GetTransform().Position() - m;
+    const float depth = inside.x * out.x + inside.z * out.z;
+    const Engine::Vector3 start{m.x + out.x * depth, m.y, m.z + out.z * depth};
     CarController* car = levelManager->SpawnCar(next.CarType, next.ColorType, start, mouth->Rotation());
     // No template for its size: the same car is tried again at the next step.
     if (!car) return;

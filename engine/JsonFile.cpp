@@ -164,7 +164,9 @@ void Shown(const json& value, std::string& out, const std::size_t budget) {
             out += '}';
             return;
         }
-        default: out += value.dump(); return;
+        default:
+            out += value.dump();
+            return;
     }
 }
 

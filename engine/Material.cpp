@@ -48,7 +48,7 @@ std::shared_ptr<Material> Material::FromJson(const nlohmann::json& json, const s
         if (!it->is_string()) Fail("Name", "expected text, got " + Shown(*it));
         // A copied file whose name was not updated would otherwise paint every car with the old colour.
         if (it->get<std::string>() != fileName)
-            Fail("Name", "'" + it->get<std::string>() + "' does not match the file name '" + fileName + "'");
+            Fail("Name", "'" + ShortMessage(it->get<std::string>(), 60) + "' does not match the file name '" + fileName + "'");
     }
     if (auto it = json.find("Color"); it != json.end()) {
         if (!it->is_array() || (it->size() != 3 && it->size() != 4))

@@ -21,6 +21,9 @@ struct Material {
     Vector4 Color{1.f, 1.f, 1.f, 1.f};  // rgba, each 0..1
     std::optional<std::string> Texture;
     float Gloss = 0.5f;  // 0 matte .. 1 mirror-like
+    // Drawn in exactly its colour, without light (grounds whose colours the configuration gives);
+    // blob shadows still fall on it.
+    bool Unlit = false;
 
     // Asset path of a material name: "Car4_Red" -> "Materials/Car4_Red".
     static std::string PathOf(std::string_view name);

@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, const std::size_t size) {
     static const bool quiet = (Engine::Log::SetStderrEnabled(false), true);
     (void)quiet;
-    const CsvImport imported = ImportLevelCsv({CsvSource{"sheet.csv", std::string(reinterpret_cast<const char*>(data), size)}});
+    const CsvImport imported =
+        ImportLevelCsv({CsvSource{"sheet.csv", std::string(reinterpret_cast<const char*>(data), size)}});
     for (const auto& [number, level] : imported.Levels)
         if (!level || !level->Validate().empty()) std::abort();
     return 0;

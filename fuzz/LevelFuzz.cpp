@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, const std::size_
     (void)quiet;
     static const GameConfig config = [] {
         GameConfig c;
-        c.ComboColorDatas = {{{ColorType::Red, ColorType::Blue}}, {{ColorType::Green, ColorType::Yellow, ColorType::Pink}}};
+        c.ComboColorDatas = {{{ColorType::Red, ColorType::Blue}},
+                             {{ColorType::Green, ColorType::Yellow, ColorType::Pink}}};
         return c;
     }();
     const Engine::JsonFile json =

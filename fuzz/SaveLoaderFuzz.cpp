@@ -1,6 +1,7 @@
 // Arbitrary bytes as a save file. The loader must never crash, and whatever it accepts as a record
 // must be written in a form that reads back cleanly and writes the very same text again:
-// parse -> write -> parse -> write, both writes byte-equal. A mismatch aborts with both texts.
+// parse -> write -> parse -> write, both writes byte-equal, the second parse without a problem or a
+// member the game does not write. A mismatch aborts with both texts.
 #include "app/Domain/GameData.h"
 
 #include <cstddef>
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, const std::size_
     const GameSaveParse second = ParseGameSave(written, loaded);
     if (second.Result != GameSaveParse::Outcome::Record) Fail(second.Error.c_str(), written, "");
     if (!second.Problems.empty()) Fail(second.Problems.front().c_str(), written, "");
+    // What the game writes is exactly the members it reads: a rewrite never triggers a backup.
+    if (second.Mismatch()) Fail("the written save lacks or adds members", written, "");
     const std::string rewritten = WriteGameSave(second.Data);
     if (rewritten != written) Fail("the second write differs", written, rewritten);
     return 0;

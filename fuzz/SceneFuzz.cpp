@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, const std::size_
         const fs::path dir = fs::temp_directory_path() / ("corvane-fuzz-scene-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::copy(CORVANE_RESOURCE_DIR, dir, fs::copy_options::recursive);
+        // Kept where static destruction cannot reach it before the clean-up runs.
+        static const std::string* const folder = new std::string(dir.string());
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(*folder, ec);
+        });
         return dir;
     }();
     std::ofstream(root / "Scenes/MainGame.json", std::ios::binary | std::ios::trunc)

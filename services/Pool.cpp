@@ -75,6 +75,7 @@ Engine::GameObject* Pool::Spawn(const Engine::Vector3& position, const Engine::Q
                                 const Engine::Vector3& scale, Engine::Transform* parent, bool useLocalPosition,
                                 bool useLocalRotation, bool isActive) {
     if (!prefab) return nullptr;
+    ForgetDestroyed();
     // A parked copy destroyed behind the pool's back (its holder went with an unloaded scene) is
     // dropped rather than handed out.
     while (!pooledInstances.empty() && !pooledInstances.back()) pooledInstances.pop_back();
@@ -108,7 +109,12 @@ Engine::GameObject* Pool::Spawn(const Engine::Vector3& position, const Engine::Q
     return instance;
 }
 
+void Pool::ForgetDestroyed() {
+    std::erase_if(activeInstances, [](const Engine::Ref<Engine::GameObject>& r) { return !r.Get(); });
+}
+
 void Pool::Kill(Engine::GameObject* obj) {
+    ForgetDestroyed();
     if (!obj || obj->IsDestroyed()) return;
     const auto it = std::find_if(activeInstances.begin(), activeInstances.end(),
                                  [obj](const Engine::Ref<Engine::GameObject>& r) { return r.Get() == obj; });

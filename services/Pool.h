@@ -27,6 +27,9 @@ public:
     // Parks a handed-out copy; anything this pool did not hand out is destroyed.
     void Kill(Engine::GameObject* obj);
     bool IsResponsibleForObject(const Engine::GameObject* obj) const;
+    // Drops handed-out copies that were destroyed instead of given back (a car destroyed with its
+    // scene, say): they are no longer out. Every hand-out and return does it first.
+    void ForgetDestroyed();
     static void SetActiveSafe(Engine::GameObject* obj, bool value);
     // Tells every IPoolObject component on the instance and its active descendants, in hierarchy order.
     static void InvokeEvent(Engine::GameObject* instance, PoolEvent ev);

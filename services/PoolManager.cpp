@@ -78,6 +78,7 @@ Engine::GameObject* PoolManager::Spawn(const Engine::Template* prefab, const Eng
 
 void PoolManager::Kill(Engine::GameObject* obj, bool surpassWarning) {
     (void)surpassWarning;
+    for (const auto& pool : currentPools) pool->ForgetDestroyed();
     if (!obj || obj->IsDestroyed() || !obj->ActiveInHierarchy()) return;
     for (const auto& pool : currentPools) {
         if (pool->IsResponsibleForObject(obj)) {

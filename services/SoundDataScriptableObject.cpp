@@ -51,6 +51,8 @@ void LogNotFound(const char* kind, const std::string& member) {
 }
 
 // ---------------------------------------------------------------- reading the asset
+constexpr std::size_t kListedProblems = 20;
+
 // Collects every problem of the file, so one load reports all bad fields at once.
 class Reader {
 public:
@@ -137,6 +139,11 @@ public:
         }
     }
     void Add(const std::string& field, const std::string& message) {
+        // A damaged table may hold any number of bad entries; the first are named, the rest counted.
+        if (_problems.size() >= kListedProblems) {
+            if (_problems.size() == kListedProblems) _problems.push_back("more entries of the same kind");
+            return;
+        }
         _problems.push_back((field.empty() ? std::string() : field + ": ") + message);
     }
     bool Empty() const { return _problems.empty(); }

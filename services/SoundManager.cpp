@@ -166,12 +166,17 @@ Engine::Task<> SoundManager::FadeoutRoutine(float fadeoutTime, std::function<voi
     }
     // One wait object for every step of this fade. Not shared with the other fade: both may be
     // waiting at the same time, and a wait object holds the state of one waiting routine.
+    // Steps of at least timeStep, but the fade counts the game time that really passed: a frame is
+    // longer than a step, and counting steps would stretch the fade with the frame time.
     Engine::Delay waitTimeStep(timeStep, _fadeOut.Token());
     float t = fadeoutTime;
+    double last = Engine::Time::GameTime();
     while (t >= 0.f) {
         const bool stopped = co_await waitTimeStep;
         if (stopped) co_return;
-        t -= timeStep;
+        const double now = Engine::Time::GameTime();
+        t -= static_cast<float>(now - last);
+        last = now;
         source = MusicFXSource.Get();
         if (!source) co_return;
         source->SetVolume(Clamp01(t / fadeoutTime));
@@ -192,10 +197,13 @@ Engine::Task<> SoundManager::FadeinRoutine(float fadeinTime, std::string audioCl
     }
     Engine::Delay waitTimeStep(timeStep, _fadeIn.Token());
     float t = 0.f;
+    double last = Engine::Time::GameTime();
     while (t <= fadeinTime) {
         const bool stopped = co_await waitTimeStep;
         if (stopped) co_return;
-        t += timeStep;
+        const double now = Engine::Time::GameTime();
+        t += static_cast<float>(now - last);
+        last = now;
         source = MusicFXSource.Get();
         if (!source) co_return;
         source->SetVolume(Clamp01(t / fadeinTime));

@@ -1,5 +1,7 @@
 #include "vehicles/CarController.h"
 
+#include "engine/Log.h"
+
 #include "board/BoardEvents.h"
 #include "board/GameAccess.h"
 #include "board/GameConfig.h"
@@ -57,6 +59,7 @@ void CarController::Setup(const TemplateSetup& setup) {
     _rigidbody = setup.Rigidbody;
     _boxCollider = setup.BoxCollider;
     _speed = setup.Speed;
+    _rollBackSpeed = setup.RollBackSpeed;
 }
 
 void CarController::Awake() {
@@ -110,6 +113,39 @@ void CarController::ChangeColor() {
     const auto material = GameAccess::Config().GetMaterial(_carType, _colorType);
     for (const auto& renderer : _carMeshRenderers)
         if (Engine::MeshRenderer* r = renderer.Get()) r->SetMaterial(material);
+}
+
+Engine::Vector4 CarController::BodyColor() const {
+    for (const auto& renderer : _carMeshRenderers)
+        if (const Engine::MeshRenderer* r = renderer.Get(); r && r->SharedMaterial) return r->SharedMaterial->Color;
+    return Engine::Vector4{1.f};
+}
+
+void CarController::ShowColorChange(const Engine::Vector4& previous) {
+    const Engine::Ref<CarController> self(this);
+    const int life = _generation;
+    const Engine::Vector4 target = BodyColor();
+    auto blend = std::make_shared<Engine::Material>();
+    if (const Engine::MeshRenderer* r = _carMeshRenderers.empty() ? nullptr : _carMeshRenderers.front().Get();
+        r && r->SharedMaterial)
+        *blend = *r->SharedMaterial;
+    Engine::Tweens::Float(Engine::Ref<Engine::Object>(this), 0.f, 1.f, ColorChangeSeconds,
+                          [self, life, previous, target, blend](float t) {
+                              CarController* car = self.Get();
+                              if (!car || car->_generation != life) return;
+                              if (t >= 1.f) {
+                                  car->ChangeColor();  // back to the shared material of its colour
+                                  car->GetTransform().SetLocalScale(Engine::Vec3::One);
+                                  return;
+                              }
+                              blend->Color = glm::mix(previous, target, t);
+                              for (const auto& renderer : car->_carMeshRenderers)
+                                  if (Engine::MeshRenderer* m = renderer.Get()) m->SetMaterial(blend);
+                              // A hop: up to a fifth larger and back.
+                              const float hop = 1.f + 0.2f * std::sin(t * 3.14159265f);
+                              car->GetTransform().SetLocalScale(Engine::Vector3{hop});
+                          })
+        .SetEase(Engine::Ease::Linear);
 }
 
 void CarController::ShowIfPresent(const Engine::Ref<Engine::GameObject>& object, bool show) {
@@ -182,7 +218,26 @@ Engine::Task<> CarController::MoveForward() {
     const Engine::CancellationToken token =
         _moveForwardCancellation ? _moveForwardCancellation->Token() : Engine::CancellationToken{};
     bool bumped = false;
+    // A car that already stands in an edge volume of the lot when it starts (a level that places it
+    // across the edge) and drives out through it is met by no new contact: it takes its route from
+    // that edge in the frame after the tap (after the tap's own frame, so what it sets off follows
+    // the tap in time).
+    {
+        const bool cancelled = co_await Engine::NextFrame(token);
+        if (generation != _generation) co_return;
+        if (cancelled) bumped = true;
+    }
+    if (!bumped) {
+        TakeRouteFromEdgeAlreadyTouched();
+        if (token.IsCancellationRequested()) bumped = true;  // that edge had no free slot for it
+    }
     while (_carState == CarState::Waiting && !token.IsCancellationRequested()) {
+        if (Engine::Math::Distance(t.Position(), startPosition) > MaxForwardDistance) {
+            // Nothing in the way and no edge met: never drive off for ever, go back instead.
+            Engine::Log::Warning("Car " + GetGameObject().Name() + " met no edge of the lot; it rolls back");
+            bumped = true;
+            break;
+        }
         const Engine::Vector3 next = t.Position() + t.Forward() * (_speed * Engine::Time::FixedDeltaTime());
         if (Engine::Rigidbody* body = _rigidbody.Get()) {
             body->MovePosition(next);
@@ -205,13 +260,35 @@ Engine::Task<> CarController::MoveForward() {
     _moveForwardCancellation.reset();
 }
 
+void CarController::TakeRouteFromEdgeAlreadyTouched() {
+    Engine::BoxCollider* solid = _boxCollider.Get();
+    if (!solid || _carState != CarState::Waiting) return;
+    const Engine::Transform& t = GetTransform();
+    const Engine::Vector3 centre = t.Position() + t.Rotation() * solid->Center;
+    const Engine::Vector3 forward = t.Forward();
+    for (Engine::BoxCollider* edge : GetWorld().Physics().OverlapBox(centre, solid->Size * 0.5f, t.Rotation(), _levelPropMask,
+                                                                     Engine::QueryTriggers::Collide)) {
+        const Engine::GameObject& object = edge->GetGameObject();
+        if (!object.CompareTag("LevelBound")) continue;
+        // Only an edge the car drives out through: ahead of it and across its way, not one it runs along.
+        const Engine::Transform& e = object.GetTransform();
+        const Engine::Vector3 size = edge->Size * e.LossyScale();
+        const Engine::Vector3 across = size.x < size.z ? e.Right() : e.Forward();
+        const Engine::Vector3 toEdge = e.Position() - t.Position();
+        if (glm::dot(forward, toEdge) <= 0.f || std::abs(glm::dot(forward, across)) < 0.5f) continue;
+        HandleContactWhileDriving(*edge);
+        return;
+    }
+}
+
 Engine::Task<> CarController::MovingBackToOriginalPosition(Engine::Vector3 originalPosition,
                                                            Engine::Quaternion originalRotation) {
     const int generation = _generation;
     Engine::Transform& t = GetTransform();
     while (Engine::Math::Distance(t.Position(), originalPosition) > kArrivalDistance) {
+        const float speed = _rollBackSpeed > 0.f ? _rollBackSpeed : _speed;
         const Engine::Vector3 next =
-            Engine::Math::MoveTowards(t.Position(), originalPosition, _speed * Engine::Time::FixedDeltaTime());
+            Engine::Math::MoveTowards(t.Position(), originalPosition, speed * Engine::Time::FixedDeltaTime());
         if (Engine::Rigidbody* body = _rigidbody.Get()) {
             body->MovePosition(next);
         } else {
@@ -285,8 +362,10 @@ void CarController::ExecuteShake(Direction direction, float intensity, float dur
     _shakeRestRotation = t.LocalRotation();
     const Engine::Ref<CarController> self(this);
     _shakeTween = Engine::Tweens::ShakeRotation(t, duration, strength, vibrato, 90.f, true).OnComplete([self] {
+        // The solid box comes back as the car's state has it: on only while the car waits in the lot.
         if (CarController* car = self.Get())
-            if (Engine::BoxCollider* collider = car->_boxCollider.Get()) collider->SetEnabled(true);
+            if (Engine::BoxCollider* collider = car->_boxCollider.Get())
+                collider->SetEnabled(car->_carState == CarState::Waiting);
     });
 }
 

@@ -68,8 +68,15 @@ public:
         Engine::Rigidbody* Rigidbody = nullptr;
         Engine::BoxCollider* BoxCollider = nullptr;
         float Speed = 150.f;
+        // The roll back after a bump is slower than the drive, so the player sees the car back off.
+        float RollBackSpeed = 0.f;  // 0: the driving speed
     };
     void Setup(const TemplateSetup& setup);
+    // How far a forward drive may go without meeting anything before the car gives up and rolls back.
+    static constexpr float MaxForwardDistance = 120.f;
+    // The start of a drive: an edge of the lot the car already stands in and drives out through
+    // gives it its route (a contact that began before the drive is not reported again).
+    void TakeRouteFromEdgeAlreadyTouched();
 
     // ---- lifecycle
     void Awake() override;
@@ -81,6 +88,13 @@ public:
     // slot, waiting in the lot.
     void Init(ColorType colorType);
     void ChangeColor();
+    // The colour the body shows now.
+    Engine::Vector4 BodyColor() const;
+    // After a change of colour (Shuffle): the body blends from `previous` to its new colour while the
+    // car gives a little hop, so the player sees which cars changed. Only the look; the colour has
+    // already changed for the game.
+    void ShowColorChange(const Engine::Vector4& previous);
+    static constexpr float ColorChangeSeconds = 0.45f;
     void SetState(CarState carState);
     void SetMoving(bool isMoving);
     void OnTouched();
@@ -167,6 +181,7 @@ private:
     Engine::Vector3 _carSize{0.f};
     bool _fxShowing = false;
     float _speed = 150.f;
+    float _rollBackSpeed = 0.f;
     bool _isMoving = false;
     std::deque<Engine::Vector3> _movingPath;
     std::optional<Engine::CancellationSource> _moveForwardCancellation{std::in_place};

@@ -274,6 +274,22 @@ std::shared_ptr<Engine::Image> Gift() {
     return c.ToImage();
 }
 
+// The tutorial's pointing hand: a finger pointing straight down at what to tap.
+std::shared_ptr<Engine::Image> PointingHand() {
+    Canvas c(IconSize, IconSize);
+    const auto palm = Sd::Box({70.f, 56.f}, {24.f, 20.f}, 12.f);
+    const auto finger = Sd::Capsule({54.f, 62.f}, {54.f, 114.f}, 10.f);
+    const auto folded = Sd::Union(Sd::Capsule({70.f, 72.f}, {70.f, 82.f}, 9.f), Sd::Capsule({86.f, 70.f}, {86.f, 78.f}, 8.f));
+    const auto thumb = Sd::Capsule({92.f, 48.f}, {104.f, 64.f}, 8.f);
+    const auto hand = Sd::Union(palm, finger, folded, thumb);
+    const auto cuff = Sd::Box({70.f, 26.f}, {28.f, 10.f}, 5.f);
+    DropShadow(c, Sd::Union(hand, cuff));
+    Inked(c, hand, Vertical(30.f, 118.f, Hex(0xFFE3C4), Hex(0xF2B98A)));
+    Inked(c, cuff, Vertical(16.f, 36.f, Hex(0x7CC4FF), Hex(0x2F86E0)));
+    Gloss(c, palm, {60.f, 46.f}, 18.f, 0.45f);
+    return c.ToImage();
+}
+
 }  // namespace
 
 void DrawPadlock(Canvas& c, Vec2 centre, float scale) {
@@ -311,6 +327,7 @@ std::vector<Picture> Icons() {
         {"icon_hard", Skull},
         {"icon_car", Car},
         {"icon_gift", Gift},
+        {"icon_hand", PointingHand},
         {"icon_lock",
          [] {
              Canvas lock(IconSize, IconSize);

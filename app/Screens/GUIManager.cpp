@@ -37,14 +37,21 @@ void GUIManager::Awake() {
     _instance = this;
     GetWorld().DontDestroyOnLoad(&GetGameObject());
     ClearScreen();
-    if (Engine::RectTransform* container = ScreenContainer.Get()) {
-        const Engine::Canvas* canvas = container->GetCanvas();
-        auto* fitter = container->GetComponent<UI::PemmelAspectFitter>();
-        if (canvas && fitter && canvas->ScreenSize().y > 0.f) {
-            fitter->SetAspectRatio(canvas->ScreenSize().x / canvas->ScreenSize().y);
-        }
-    }
+    FollowWindowAspect();
+    SetTicks(Engine::TickLateUpdate);
     BindGoldFlight();
+}
+
+void GUIManager::LateUpdate() { FollowWindowAspect(); }
+
+void GUIManager::FollowWindowAspect() {
+    // The screen container keeps the window's shape, also after the window changes size.
+    Engine::RectTransform* container = ScreenContainer.Get();
+    const Engine::Canvas* canvas = container ? container->GetCanvas() : nullptr;
+    auto* fitter = container ? container->GetComponent<UI::PemmelAspectFitter>() : nullptr;
+    if (!canvas || !fitter || !(canvas->ScreenSize().y > 0.f)) return;
+    const float ratio = canvas->ScreenSize().x / canvas->ScreenSize().y;
+    if (fitter->AspectRatio() != ratio) fitter->SetAspectRatio(ratio);
 }
 
 void GUIManager::Start() {

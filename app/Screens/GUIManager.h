@@ -94,6 +94,7 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+    void LateUpdate() override;
 
 private:
     struct Entry {
@@ -103,6 +104,7 @@ private:
     Engine::Ref<ScreenBase> Find(const std::string& screenName) const;
     void Unregister(const Entry& entry) const;
     void BindGoldFlight();
+    void FollowWindowAspect();
     Engine::Task<> MoveFxGolds(Engine::Ref<Engine::GameObject> fx, Engine::Ref<Engine::GameObject> target);
     Engine::Task<> JoinGoldFlight(Engine::Ref<Engine::GameObject> fx);
 

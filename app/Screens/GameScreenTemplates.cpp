@@ -418,17 +418,19 @@ void BuildPowerup(GameObject& root) {
         if (PopupPowerup* x = p.Get()) x->OnCloseBtnClick();
     });
     popup->_txtTitlePowerUp = Place(Label(c, "Title", "Sort", 96.f, {620.f, 130.f}, Ink), Top, {0.f, -110.f});
-    popup->_iconSort = &Place(Picture(c, "IconSort", "icon_sort", {320.f, 320.f}, Orange), Top, {0.f, -370.f})->GetGameObject();
-    popup->_iconShuffle = &Place(Picture(c, "IconShuffle", "icon_shuffle", {320.f, 320.f}, Purple), Top, {0.f, -370.f})->GetGameObject();
+    popup->_iconSort = &Place(Picture(c, "IconSort", "icon_sort", {260.f, 260.f}, Orange), Top, {0.f, -340.f})->GetGameObject();
+    popup->_iconShuffle = &Place(Picture(c, "IconShuffle", "icon_shuffle", {260.f, 260.f}, Purple), Top, {0.f, -340.f})->GetGameObject();
     popup->_iconHelicopter =
-        &Place(Picture(c, "IconHelicopter", "icon_helicopter", {320.f, 320.f}, Coral), Top, {0.f, -370.f})->GetGameObject();
-    Engine::Text* content = Place(Label(c, "Content", "", 52.f, {780.f, 200.f}, Ink, false), Middle, {0.f, -90.f});
+        &Place(Picture(c, "IconHelicopter", "icon_helicopter", {260.f, 260.f}, Coral), Top, {0.f, -340.f})->GetGameObject();
+    // On a dark backing: the green words of the texts read well there.
+    Engine::UiImage* contentBack = Place(Panel(c, "ContentBack", Navy, {800.f, 220.f}, 40.f), Middle, {0.f, -25.f});
+    Engine::Text* content = Label(contentBack->GetTransform(), "Content", "", 52.f, {740.f, 200.f}, White, false);
     popup->_txtContentPowerUp = content;
     Engine::Button* use = Place(ChunkyButton(c, "Use", "USE <sprite name=icon_gold>900", Green, {700.f, 170.f}, 64.f), Bottom,
-                                {0.f, 330.f});
+                                {0.f, 300.f});
     popup->_btnUseGold = use;
     popup->_txtPricePowerUp = use->GetTransform().Find("Label")->GetGameObject().GetComponent<Engine::Text>();
-    Engine::Button* ad = Place(ChunkyButton(c, "WatchAd", "Free", Blue, {700.f, 170.f}, 64.f), Bottom, {0.f, 130.f});
+    Engine::Button* ad = Place(ChunkyButton(c, "WatchAd", "Free", Blue, {700.f, 170.f}, 64.f), Bottom, {0.f, 110.f});
     Place(Picture(ad->GetTransform(), "Ad", "icon_ad", {110.f, 110.f}, Orange), {0.f, 0.5f}, {90.f, 6.f});
     popup->_btnUseAds = ad;
 }
@@ -455,7 +457,7 @@ void BuildChallenge(GameObject& root) {
     Backdrop(root);
     Transform& t = root.GetTransform();
     auto* popup = root.AddComponent<PopupChallenge>();
-    Engine::UiImage* card = Card(t, "Card", {900.f, 1300.f}, {0.f, 0.f});
+    Engine::UiImage* card = Card(t, "Card", {900.f, 1200.f}, {0.f, 0.f});
     Transform& c = card->GetTransform();
     Engine::Button* close = CloseButton(c, TopRight, {-40.f, -40.f});
     close->OnClick.AddListener(*popup, [p = Engine::Ref<PopupChallenge>(popup)] {
@@ -491,22 +493,22 @@ void BuildSettings(GameObject& root) {
     Backdrop(root);
     Transform& t = root.GetTransform();
     auto* popup = root.AddComponent<PopupSettings>();
-    Engine::UiImage* card = Card(t, "Card", {900.f, 1060.f}, {0.f, 20.f});
+    Engine::UiImage* card = Card(t, "Card", {900.f, 900.f}, {0.f, 20.f});
     Transform& c = card->GetTransform();
     Engine::Button* close = CloseButton(c, TopRight, {-40.f, -40.f});
     close->OnClick.AddListener(*popup, [p = Engine::Ref<PopupSettings>(popup)] {
         if (PopupSettings* x = p.Get()) x->OnCloseBtnClick();
     });
     for (const bool gamePlay : {false, true}) {
-        RectTransform* frame = Group(c, gamePlay ? "FrameGamePlay" : "FrameMain", {900.f, 1060.f}, Middle, {0.f, 0.f});
+        RectTransform* frame = Group(c, gamePlay ? "FrameGamePlay" : "FrameMain", {900.f, 900.f}, Middle, {0.f, 0.f});
         Transform& f = frame->GetTransform();
         Place(Label(f, "Title", "Settings", 96.f, {600.f, 130.f}, Ink), Top, {0.f, -110.f});
-        Switch(f, "Sound", "Sound", "icon_sound_on", "icon_sound_off", -330.f);
-        Switch(f, "Vibrate", "Vibrate", "icon_vibrate_on", "icon_vibrate_off", -540.f);
+        Switch(f, "Sound", "Sound", "icon_sound_on", "icon_sound_off", -300.f);
+        Switch(f, "Vibrate", "Vibrate", "icon_vibrate_on", "icon_vibrate_off", -510.f);
         if (gamePlay) popup->_frameGamePlay = &frame->GetGameObject();
         else popup->_frameMain = &frame->GetGameObject();
     }
-    popup->_btnExitPlay = Place(ChunkyButton(c, "ExitPlay", "Leave Level", Coral, {700.f, 170.f}, 64.f), Bottom, {0.f, 140.f});
+    popup->_btnExitPlay = Place(ChunkyButton(c, "ExitPlay", "Leave Level", Coral, {700.f, 170.f}, 64.f), Bottom, {0.f, 120.f});
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace {
 struct MeshInstance {
     glm::mat4 Model;
     Vector4 Color;
-    Vector4 Params;  // gloss, foot darkening
+    Vector4 Params;  // gloss, foot darkening, unlit
 };
 struct ShadowInstance {
     Vector3 Center, AxisX, AxisZ;
@@ -686,7 +686,7 @@ void GLRenderer::DrawWorld(World& world, Camera& camera) {
             model = glm::scale(model, mr->MeshScale);
             const Material* mat = mr->SharedMaterial.get();
             MeshInstance inst{model, mat ? mat->Color : Vector4{0.8f, 0.8f, 0.8f, 1.f},
-                              Vector4{mat ? mat->Gloss : 0.3f, mesh->FootShade, 0.f, 0.f}};
+                              Vector4{mat ? mat->Gloss : 0.3f, mesh->FootShade, mat && mat->Unlit ? 1.f : 0.f, 0.f}};
             const bool translucent = inst.Color.w < 0.999f;
             (translucent ? m.Translucent : m.Opaque)[static_cast<size_t>(index)].push_back(inst);
             if (!mr->CastShadow || translucent) continue;
@@ -710,7 +710,9 @@ void GLRenderer::DrawWorld(World& world, Camera& camera) {
             // A little wider than the footprint and pushed away from the sun, so the patch shows around
             // the object when seen from the board's steep camera.
             const float soft = 0.22f * hz + 0.06f + 0.15f * lift;
-            const Vector3 offset = -lightFlat * lightSlope * (lift + halfHeight * 0.8f);
+            // Something in the air (the hovering helicopter, a carried car) keeps its shadow close under
+            // it, so the patch reads as its own and not as a second thing on the ground.
+            const Vector3 offset = -lightFlat * lightSlope * (std::min(lift, 0.25f) + halfHeight * 0.8f);
             const float bx = hx * 1.06f + 0.03f, bz = hz * 1.06f + 0.03f;
             ShadowInstance s;
             s.Center = Vector3{center.x, plane + 0.02f, center.z} + offset;

@@ -16,13 +16,13 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aColor;
-layout(location = 8) in vec4 aParams;  // x gloss, y foot darkening
+layout(location = 8) in vec4 aParams;  // x gloss, y foot darkening, z unlit
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vTint;
-out vec2 vParams;
+out vec3 vParams;
 out float vHeight;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -36,7 +36,7 @@ void main() {
     vWorld = world.xyz;
     vColor = aColor;
     vTint = aTint;
-    vParams = aParams.xy;
+    vParams = aParams.xyz;
     vHeight = aPosition.y + 0.5;
     gl_Position = uViewProj * world;
 }
@@ -47,7 +47,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vTint;
-in vec2 vParams;
+in vec3 vParams;
 in float vHeight;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -67,7 +67,7 @@ void main() {
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
     float foot = mix(1.0, mix(0.72, 1.0, smoothstep(0.0, 0.55, vHeight)), vParams.y);
     vec3 color = albedo * (ambient + uLightColor * wrap) * foot + uLightColor * highlight + uSky * rim;
-    oColor = vec4(color, vColor.a);
+    oColor = vec4(mix(color, albedo, vParams.z), vColor.a);
 }
 )";
 

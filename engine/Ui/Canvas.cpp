@@ -34,6 +34,7 @@ void Canvas::SetScreenSize(float width, float height) {
 }
 
 float Canvas::ScaleFactor() const {
+    if (IsWorldSpace()) return _worldScale > 0.f ? _worldScale : 1.f;
     const float rw = _screen.x / std::max(ReferenceResolution.x, 1.f);
     const float rh = _screen.y / std::max(ReferenceResolution.y, 1.f);
     switch (Mode) {
@@ -48,7 +49,16 @@ float Canvas::ScaleFactor() const {
     return 1.f;
 }
 
-Vector2 Canvas::Size() const { return _screen / ScaleFactor(); }
+Vector2 Canvas::Size() const { return IsWorldSpace() ? ReferenceResolution : _screen / ScaleFactor(); }
+
+void Canvas::PlaceInWorld(const Vector2& screenPoint, float pixelsPerUnit, float depth, bool visible) {
+    _worldVisible = visible;
+    _worldDepth = depth;
+    if (!visible) return;
+    _worldPoint = screenPoint;
+    _worldScale = std::max(pixelsPerUnit, 1e-4f);
+    ApplyScreen();
+}
 
 bool Canvas::IsRootCanvas() const {
     for (const Transform* t = GetTransform().Parent(); t; t = t->Parent())
@@ -67,12 +77,14 @@ void Canvas::ApplyScreen() {
     RectTransform& r = Rect();
     if (!IsRootCanvas()) return;  // laid out by the parent canvas
     const float scale = ScaleFactor();
-    if (scale == _appliedScale && _screen == _appliedScreen) return;
+    const Vector2 centre = IsWorldSpace() ? _worldPoint : _screen * 0.5f;
+    const Vector2 placed = IsWorldSpace() ? _worldPoint : _screen;
+    if (scale == _appliedScale && placed == _appliedScreen) return;
     _appliedScale = scale;
-    _appliedScreen = _screen;
+    _appliedScreen = placed;
     Transform& t = GetTransform();
     const float z = t.Position().z;
-    t.SetPosition({_screen.x * 0.5f, _screen.y * 0.5f, z});
+    t.SetPosition({centre.x, centre.y, z});
     t.SetLocalScale({scale, scale, scale});
     // Every child's anchors now refer to a different rectangle.
     for (Transform* child : t.Children())

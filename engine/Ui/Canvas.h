@@ -16,12 +16,24 @@
 //
 // A canvas inside another canvas's tree is laid out as an ordinary rectangle of its parent; with
 // OverrideSorting it is drawn (and hit) as its own layer with its own SortingOrder.
-// Limits: screen-space canvases only; the canvas object should be a root (or sit under unscaled
-// parents). Depends on RectTransform, Component, Transform.
+//
+// World space (Space = WorldSpace): labels and buttons that belong to things on the board (a tunnel's
+// count, the passenger count, the helicopter's button). The canvas object stays a root of the UI, but
+// it stands where WorldTarget's position plus WorldOffset is seen by the main camera, always facing the
+// camera: its rectangle is ReferenceResolution canvas units, centred on that point, and one canvas unit
+// is WorldUnitsPerCanvasUnit world units, so the label grows and shrinks with the board; never below
+// MinPixelsPerCanvasUnit, so it stays readable in a small window. It is not drawn while its target is
+// inactive (a pooled tunnel) or behind the camera, and it goes away when its target is destroyed.
+// World canvases are drawn before every screen canvas (they lie on the board), by sorting order,
+// then far ones first.
+// Limits: the canvas object should be a root (or sit under unscaled parents).
+// Depends on RectTransform, Component, Transform; the main Camera for world space.
 #pragma once
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/Object.h"
 
 namespace Engine {
 
@@ -30,6 +42,7 @@ class RectTransform;
 class Canvas : public Component {
 public:
     enum class ScaleMode { MatchWidthOrHeight, Expand, Shrink, ConstantPixelSize };
+    enum class RenderSpace { Screen, World };
 
     int SortingOrder = 0;
     bool OverrideSorting = false;  // nested canvases only
@@ -37,6 +50,20 @@ public:
     ScaleMode Mode = ScaleMode::Expand;
     float Match = 0.5f;         // MatchWidthOrHeight: 0 width, 1 height
     float ConstantScale = 1.f;  // ConstantPixelSize
+
+    // World space (see above).
+    RenderSpace Space = RenderSpace::Screen;
+    Ref<GameObject> WorldTarget;
+    Vector3 WorldOffset{0.f, 0.f, 0.f};
+    float WorldUnitsPerCanvasUnit = 0.01f;
+    float MinPixelsPerCanvasUnit = 0.f;
+    bool IsWorldSpace() const { return Space == RenderSpace::World; }
+    // Where the last layout put a world canvas; false while it is not shown.
+    bool WorldVisible() const { return _worldVisible; }
+    float WorldDepth() const { return _worldDepth; }
+    // Places a world canvas: its centre at `screenPoint` (pixels), `pixelsPerUnit` window pixels per
+    // canvas unit, `depth` along the camera's view. Called by the UI system's layout.
+    void PlaceInWorld(const Vector2& screenPoint, float pixelsPerUnit, float depth, bool visible);
 
     // Window size in pixels; relays out the tree when the scale or size changes.
     void SetScreenSize(float width, float height);
@@ -60,6 +87,10 @@ public:
 
 private:
     Vector2 _screen{540.f, 960.f};
+    Vector2 _worldPoint{0.f, 0.f};
+    float _worldScale = 1.f;
+    float _worldDepth = 0.f;
+    bool _worldVisible = false;
     float _appliedScale = 0.f;
     Vector2 _appliedScreen{0.f, 0.f};
     RectTransform* _rect = nullptr;

@@ -34,6 +34,19 @@ Canvas* CreateCanvas(World& world, const std::string& name, int sortingOrder) {
     return c;
 }
 
+Canvas* CreateWorldCanvas(World& world, const std::string& name, GameObject& target, const Vector3& offset,
+                          const Vector2& size, float worldUnitsPerCanvasUnit, float minPixelsPerUnit, int sortingOrder) {
+    Canvas* c = CreateCanvas(world, name, sortingOrder);
+    c->Space = Canvas::RenderSpace::World;
+    c->WorldTarget = &target;
+    c->WorldOffset = offset;
+    c->ReferenceResolution = size;
+    c->WorldUnitsPerCanvasUnit = worldUnitsPerCanvasUnit;
+    c->MinPixelsPerCanvasUnit = minPixelsPerUnit;
+    c->PlaceInWorld({0.f, 0.f}, 1.f, 0.f, false);
+    return c;
+}
+
 RectTransform* CreateRect(Transform& parent, const std::string& name, const Vector2& size) {
     GameObject* o = parent.GetGameObject().World().CreateGameObject(name, &parent);
     o->SetLayer(Layers::UI);

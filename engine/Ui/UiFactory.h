@@ -39,6 +39,11 @@ struct ButtonStyle {
 
 // A root canvas object (with its RectTransform) on the UI layer.
 Canvas* CreateCanvas(World& world, const std::string& name, int sortingOrder = 0);
+// A world-space canvas that follows `target` (see Canvas.h): `size` canvas units, one unit being
+// `worldUnitsPerCanvasUnit` world units, never fewer than `minPixelsPerUnit` window pixels.
+Canvas* CreateWorldCanvas(World& world, const std::string& name, GameObject& target, const Vector3& offset,
+                          const Vector2& size, float worldUnitsPerCanvasUnit, float minPixelsPerUnit,
+                          int sortingOrder = -100);
 // A child rectangle, centred, of the given size.
 RectTransform* CreateRect(Transform& parent, const std::string& name, const Vector2& size = {100.f, 100.f});
 UiImage* CreateImage(Transform& parent, const std::string& name, const Vector4& color, const Vector2& size);

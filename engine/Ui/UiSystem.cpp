@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/Render/Camera.h"
 #include "engine/Ui/AspectFitter.h"
 #include "engine/Ui/Canvas.h"
 #include "engine/Ui/CanvasGroup.h"
@@ -16,7 +17,34 @@ namespace Engine {
 
 namespace {
 
-bool OrdersOwnLayer(Canvas& c) { return c.IsRootCanvas() || c.OverrideSorting; }
+bool OrdersOwnLayer(Canvas& c) {
+    if (c.IsWorldSpace() && c.IsRootCanvas() && !c.WorldVisible()) return false;
+    return c.IsRootCanvas() || c.OverrideSorting;
+}
+
+// A world canvas stands where the camera sees its target, facing the camera.
+void PlaceWorldCanvas(Canvas& c, const Camera* camera) {
+    GameObject* target = c.WorldTarget.Get();
+    if (!target && c.WorldTarget.Raw()) {
+        // Its thing is gone: so is the label.
+        c.GetGameObject().World().Destroy(&c.GetGameObject());
+        c.PlaceInWorld({0.f, 0.f}, 1.f, 0.f, false);
+        return;
+    }
+    if (!camera || !target || !target->ActiveInHierarchy()) {
+        c.PlaceInWorld({0.f, 0.f}, 1.f, 0.f, false);
+        return;
+    }
+    const Vector3 screen = camera->WorldToScreenPoint(target->GetTransform().Position() + c.WorldOffset);
+    if (screen.z <= camera->NearClip) {
+        c.PlaceInWorld({0.f, 0.f}, 1.f, screen.z, false);
+        return;
+    }
+    const float tanHalf = std::tan(glm::radians(camera->FieldOfView) * 0.5f);
+    const float pixelsPerWorldUnit = camera->PixelHeight / (2.f * screen.z * std::max(tanHalf, 1e-4f));
+    const float scale = std::max(pixelsPerWorldUnit * c.WorldUnitsPerCanvasUnit, c.MinPixelsPerCanvasUnit);
+    c.PlaceInWorld({screen.x, screen.y}, scale, screen.z, true);
+}
 
 }  // namespace
 
@@ -24,7 +52,7 @@ void UiSystem::SetScreenSize(float width, float height) {
     _screen = {width, height};
     _hasScreen = true;
     for (Canvas* c : _world->FindObjectsOfType<Canvas>())
-        if (c->IsActiveAndEnabled() && c->IsRootCanvas()) c->SetScreenSize(width, height);
+        if (c->IsActiveAndEnabled() && c->IsRootCanvas() && !c->IsWorldSpace()) c->SetScreenSize(width, height);
 }
 
 std::vector<Canvas*> UiSystem::LayersInDrawOrder() const {
@@ -32,15 +60,30 @@ std::vector<Canvas*> UiSystem::LayersInDrawOrder() const {
     for (Canvas* c : _world->FindObjectsOfType<Canvas>())
         if (c->IsActiveAndEnabled() && OrdersOwnLayer(*c)) layers.push_back(c);
     std::stable_sort(layers.begin(), layers.end(), [](const Canvas* a, const Canvas* b) {
+        // Labels on the board lie under every screen, popup and overlay, whatever their orders.
+        if (a->IsWorldSpace() != b->IsWorldSpace()) return a->IsWorldSpace();
         if (a->SortingOrder != b->SortingOrder) return a->SortingOrder < b->SortingOrder;
+        if (a->IsWorldSpace() && a->WorldDepth() != b->WorldDepth()) return a->WorldDepth() > b->WorldDepth();
         return a->InstanceId() < b->InstanceId();
     });
     return layers;
 }
 
 void UiSystem::Layout() {
+    const Camera* camera = nullptr;
+    bool cameraLooked = false;
     for (Canvas* c : _world->FindObjectsOfType<Canvas>()) {
         if (!c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
+        if (c->IsWorldSpace()) {
+            if (!cameraLooked) {
+                camera = Camera::Main();
+                cameraLooked = true;
+            }
+            PlaceWorldCanvas(*c, camera);
+            if (!c->WorldVisible()) continue;
+            LayoutTree(c->GetGameObject());
+            continue;
+        }
         if (_hasScreen && c->ScreenSize() != _screen) c->SetScreenSize(_screen.x, _screen.y);
         c->ApplyScreen();
         LayoutTree(c->GetGameObject());

@@ -139,4 +139,45 @@ TEST(SaveCrashTest, AKilledWriterAlwaysLeavesOneOfTheStatesItWrote) {
 
 }
 
+// A damaged save is kept aside before it is replaced; a kill while the copy is being written must
+// leave no backup that is only part of the original. The child copies a large damaged save again
+// and again until it is killed; every backup found must be the whole original, and the next start
+// clears the temporary files the kills cut short.
+TEST(SaveCrashTest, AKilledBackupLeavesWholeCopiesOnly) {
+    const TempDataDirectory dir;
+    const fs::path save = GameModel::GetGameSavePath();
+    const std::string damaged = "{\"Level\": 3, \"ItemUnlocks\": [" + std::string(4 << 20, '7');
+    ASSERT_TRUE(Engine::Storage::WriteFileAtomically(save, damaged));
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pauseMicroseconds(500, 20000);
+    for (int kill = 0; kill < 40; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < deadline) (void)Engine::Storage::BackupFile(save);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    int backups = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path)) {
+        if (!entry.path().filename().string().starts_with("corvane-save.json.bad-")) continue;
+        ++backups;
+        ASSERT_EQ(Engine::Storage::ReadFile(entry.path()).Bytes.size(), damaged.size()) << entry.path().filename();
+    }
+    EXPECT_GT(backups, 0) << "the copies were cut short every time";
+    // The next start clears the temporary copies, keeps the backups and one more of the save.
+    Engine::Log::SetStderrEnabled(false);
+    { const auto model = GameModel::Load(Config(), [] { return kStart; }); }
+    Engine::Log::SetStderrEnabled(true);
+    for (const auto& entry : fs::directory_iterator(dir.Path))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path().filename();
+}
+
 }  // namespace

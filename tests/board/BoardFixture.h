@@ -92,14 +92,19 @@ struct BoardProbe : IBoardListener {
 struct RecordingScreen : IScreenPlay {
     std::vector<bool> Ends;
     std::vector<std::string> Messages;
+    std::vector<float> MessageHideSeconds;  // per message: when it hides by itself, 0 for never
     bool MessageShown = false;  // a message without a hiding time is up
     bool FeatureButtonsAvailable = true;
     void ShowEndGamePopup(bool isWin) override { Ends.push_back(isWin); }
     void ShowMessageBox(const std::string& message) override {
         Messages.push_back(message);
+        MessageHideSeconds.push_back(0.f);
         MessageShown = true;
     }
-    void ShowMessageBox(const std::string& message, float) override { Messages.push_back(message); }
+    void ShowMessageBox(const std::string& message, float autoHideTime) override {
+        Messages.push_back(message);
+        MessageHideSeconds.push_back(autoHideTime);
+    }
     void HideMessageBox() override { MessageShown = false; }
     void SetAvailableFeatureBtns(bool isAvailable) override { FeatureButtonsAvailable = isAvailable; }
 };

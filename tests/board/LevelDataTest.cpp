@@ -251,8 +251,10 @@ TEST(LevelDataPalette, DrawsUniformlyAmongTheRightPalettesWithTheSharedSource) {
     const PaletteCase cases[] = {
         {{3, 4, 4, 5}, 4, {1, 2}},
         {{3, 4, 4, 5}, 3, {0}},
-        {{3, 4, 4, 5}, 6, {0}},  // no 6-colour palette: the smallest stands in, not the largest
+        {{3, 4, 4, 5}, 6, {0}},  // no palette has enough: the smallest stands in and the level is refused
         {{3, 4, 4, 5}, 2, {0}},
+        {{3, 6, 5}, 4, {2}},        // no 4-colour palette: the smallest with enough, not the smallest
+        {{6, 5, 3, 5}, 4, {1, 3}},
         {{4, 3, 5, 3}, 6, {1, 3}},  // a smaller palette restarts the collection, equal ones join it
         {{5, 5}, 0, {0, 1}},
     };

@@ -117,6 +117,30 @@ TEST_F(LevelSetup, SameBackgroundIsMadeOnceAndSwitchingHidesTheOthers) {
     EXPECT_FALSE(Board().InGameBackground(InGameBackgoundType::Background2)->ActiveSelf());
 }
 
+TEST_F(LevelSetup, OnlyTheLevelsOwnBackgroundShowsAndTheCountFollowsIt) {
+    // 1, 2, 3, then 1 again: new backgrounds and one seen before, with lines of different lengths.
+    const std::pair<InGameBackgoundType, int> levels[] = {{InGameBackgoundType::Background1, 4},
+                                                          {InGameBackgoundType::Background2, 6},
+                                                          {InGameBackgoundType::Background3, 8},
+                                                          {InGameBackgoundType::Background1, 10}};
+    for (const auto& [type, passengers] : levels) {
+        SCOPED_TRACE("background " + std::to_string(static_cast<int>(type)));
+        auto level = std::make_shared<LevelConfig>(*LevelBuilder().Car(CarType::Slot4, Red, 0.f, -2.f).Line(Red, passengers).Build());
+        level->BackgoundType = type;
+        ASSERT_TRUE(Board().StartLevel(level, "level"));
+        Seconds(0.5);
+        int shown = 0;
+        for (const auto t : {InGameBackgoundType::Background1, InGameBackgoundType::Background2, InGameBackgoundType::Background3})
+            if (const Engine::GameObject* b = Board().InGameBackground(t); b && b->ActiveSelf()) ++shown;
+        EXPECT_EQ(shown, 1);
+        const Engine::GameObject* own = Board().InGameBackground(type);
+        ASSERT_TRUE(own && own->ActiveSelf());
+        const Engine::Text* label = own->GetComponent<EnvController>()->TxtTotalCustomer();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetText(), std::to_string(passengers)) << "the count is on the background that shows";
+    }
+}
+
 TEST_F(LevelSetup, PassengerCounterShowsWhoStillWaits) {
     Build(LevelBuilder().Car(CarType::Slot4, Red, 0.f, -2.f).Line(Red, 4).Line(Blue, 2));
     const EnvController* env = Board().InGameBackground(InGameBackgoundType::Background1)->GetComponent<EnvController>();

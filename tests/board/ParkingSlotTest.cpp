@@ -4,6 +4,7 @@
 
 #include "board/LevelBounding.h"
 #include "engine/Physics.h"
+#include "engine/Render/MeshRenderer.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ TEST_P(TapSlot, LockedSlotOpensForAWatchedRewardedVideoOnly) {
     EXPECT_EQ(Ads->Shown, c.AdShown ? 1 : 0);
     if (*c.Message) {
         EXPECT_EQ(Screen.Messages, std::vector<std::string>{c.Message});
+        EXPECT_EQ(Screen.MessageHideSeconds, std::vector<float>{1.f}) << "the slot's messages hide after a second";
     } else {
         EXPECT_TRUE(Screen.Messages.empty());
     }
@@ -147,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Board, TapSlot,
                          ::testing::Values(TapSlotCase{"Watched", true, true, FakeAdClient::Outcome::Watch, true, "", true},
                                            TapSlotCase{"Failed", true, true, FakeAdClient::Outcome::Fail, false,
                                                        "Watch Ad fail", true},
-                                           TapSlotCase{"NotReady", true, false, FakeAdClient::Outcome::Watch, false, "", false},
+                                           // Every tap on a locked slot answers at once, even with no video.
+                                           TapSlotCase{"NotReady", true, false, FakeAdClient::Outcome::Watch, false,
+                                                       "Rewarded Video not ready", false},
                                            TapSlotCase{"AlreadyOpen", false, true, FakeAdClient::Outcome::Watch, true, "",
                                                        false}));
 
@@ -156,6 +160,34 @@ TEST_F(Slots, VipSlotIsHiddenAtSetUpAndNotPartOfTheRow) {
     ASSERT_NE(Board().VipParkingSlot(), nullptr);
     EXPECT_FALSE(Board().VipParkingSlot()->GetGameObject().ActiveSelf());
     EXPECT_EQ(Board().IndexOfSlot(Board().VipParkingSlot()), -1);
+}
+
+TEST_F(Slots, VipSlotWearsItsOwnLookAndNeverOffersAnAdvert) {
+    Build(LevelBuilder().Unlocked(1).Car(CarType::Slot4, Red, 0.f, -3.f).Line(Red, 4));
+    ParkingSlotController& vip = *Board().VipParkingSlot();
+    EXPECT_TRUE(vip.IsUnlocked()) << "set up open whatever the level opens of the row";
+    const auto* marking = vip.GetComponent<Engine::MeshRenderer>();
+    ASSERT_TRUE(marking && marking->SharedMaterial);
+    EXPECT_EQ(marking->SharedMaterial->Name, "SlotVip");
+    vip.GetGameObject().SetActive(true);  // as while the player chooses a car for the helicopter
+    vip.OnTouched();
+    Seconds(1.0);
+    EXPECT_EQ(Ads->Shown, 0);
+    EXPECT_TRUE(Screen.Messages.empty());
+}
+
+TEST_F(Slots, LockedSlotsWearThePadlockAndTheAdvertBadgeUntilTheyOpen) {
+    Build(LevelBuilder().Unlocked(4).Car(CarType::Slot4, Red, 0.f, -3.f).Line(Red, 4));
+    const auto marked = [this](int i) {
+        const Engine::Transform* marks = Slot(i).GetTransform().Find("LockMarks");
+        return marks && marks->GetGameObject().ActiveInHierarchy();
+    };
+    EXPECT_FALSE(marked(3));
+    EXPECT_TRUE(marked(4));
+    EXPECT_TRUE(marked(6));
+    Board().Unlock1ParkingSlot();
+    EXPECT_FALSE(marked(4)) << "an opened slot drops its marks";
+    EXPECT_TRUE(marked(5));
 }
 
 }  // namespace

@@ -267,3 +267,20 @@ TEST(ServingWithoutLine, APassThatFailsLetsServingStartAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Serving, AWonLevelStaysWonWhenACarWithSpareSeatsParksLater) {
+    // Six seats and four passengers: the line is empty while the second car still waits in the lot.
+    Build(LevelBuilder().Car(CarType::Slot6, Red, -2.f, -3.f).Car(CarType::Slot4, Red, 2.f, -3.f).Line(Red, 4));
+    Tap(Car(0));
+    ASSERT_TRUE(RunUntil([&] { return !Screen.Ends.empty(); }));
+    EXPECT_EQ(Screen.Ends, std::vector<bool>{true});
+    Tap(Car(1));
+    ASSERT_TRUE(RunUntil([&] { return Car(1).Car_State() == State::Parking; }));
+    Seconds(2.0);
+    EXPECT_EQ(Screen.Ends, std::vector<bool>{true}) << "the end of a level is decided once";
+    EXPECT_EQ(Events.Ends.size(), 1u);
+}
+
+}  // namespace

@@ -256,4 +256,52 @@ TEST_F(Tunnels, ShippedTunnelLevelsCoverALongQueueAndACarInFrontOfAMouth) {
     EXPECT_TRUE(blockedMouth) << "some level must park a car in front of a tunnel's mouth";
 }
 
+class TunnelTurn : public Tunnels, public ::testing::WithParamInterface<float> {};
+
+// Whichever way the tunnel is turned, its car starts at the same place relative to the mouth (inside
+// the tunnel, on the mouth's axis) and rolls out through the mouth.
+TEST_P(TunnelTurn, ReleasedCarComesOutOfTheMouth) {
+    BuildAndNoteReady(LevelBuilder().Tunnel(0.f, -3.f, GetParam(), {{CarType::Slot4, Red}}).Line(Red, 4));
+    ASSERT_TRUE(RunUntil([&] { return Releases() == 1; }, 2.0));
+    const Engine::Transform& mouth = *Tunnel(0).SpawnStartPoint();
+    const Engine::Vector3 tunnel = Tunnel(0).GetTransform().Position();
+    const auto inMouthFrame = [&](const Engine::Vector3& p) {
+        return glm::inverse(mouth.Rotation()) * (p - mouth.Position());
+    };
+    const Engine::Vector3 first = inMouthFrame(ReleasedCar(0).GetTransform().Position());
+    // Just released: still behind the mouth, between it and the tunnel's middle.
+    EXPECT_LT(first.z, 0.f);
+    EXPECT_GT(first.z, inMouthFrame(tunnel).z - 1e-3f);
+    EXPECT_NEAR(first.x, 0.f, 1e-3f);
+    Seconds(0.6);
+    const Engine::Vector3 out = inMouthFrame(ReleasedCar(0).GetTransform().Position());
+    EXPECT_NEAR(out.x, 0.f, 1e-3f);
+    EXPECT_NEAR(out.z, Config->GetCarSize(CarType::Slot4).z * 0.5f, 1e-3f) << "in front of the mouth";
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, TunnelTurn, ::testing::Values(0.f, 90.f, 180.f, 270.f, -90.f));
+
+TEST_F(Tunnels, UnlockProgressNeverGoesBackWhenATunnelReleasesARecycledCar) {
+    // A lot car leaves; the tunnel's second car is then the very object of the one that left.
+    BuildAndNoteReady(LevelBuilder()
+                          .Car(CarType::Slot4, Red, 3.f, -3.f)
+                          .Tunnel(-2.f, -6.5f, 0.f, {{CarType::Slot4, Red}, {CarType::Slot4, Red}})
+                          .Line(Red, 12));
+    std::vector<float> reported;
+    Board().CarExitEventCallback = [&reported](float fraction) { reported.push_back(fraction); };
+    CarController& lotCar = Car(0);
+    Tap(lotCar);
+    ASSERT_TRUE(RunUntil([&] { return !lotCar.GetGameObject().ActiveInHierarchy(); }, 15.0)) << "the car never left";
+    ASSERT_TRUE(RunUntil([&] { return Releases() == 1; }, 2.0));
+    TapAndTimeItsDeparture(ReleasedCar(0));
+    ASSERT_TRUE(RunUntil([&] { return Releases() == 2; }, 3.0));
+    ASSERT_EQ(&ReleasedCar(1), &lotCar) << "the pool hands the lot car's object out again";
+    Seconds(0.6);
+    TapAndTimeItsDeparture(ReleasedCar(1));
+    ASSERT_TRUE(RunUntil([&] { return reported.size() == 3u; }, 20.0)) << "each of the three cars fills once";
+    for (std::size_t i = 1; i < reported.size(); ++i) EXPECT_GE(reported[i], reported[i - 1]) << "report " << i;
+    EXPECT_FLOAT_EQ(reported.back(), 1.f);
+    EXPECT_EQ(Board().CurPercentUnlock, 100.f);
+}
+
 }  // namespace

@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace Storage = Engine::Storage;
@@ -97,6 +99,58 @@ TEST_F(StorageTest, AtomicWriteKeepsThePermissionsOfTheFileItReplaces) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A mode that keeps the owner out (or lets others write) is not copied: the game must read its own file.
+TEST_F(StorageTest, AtomicWriteNeverKeepsAModeThatLocksTheOwnerOut) {
+    const fs::path target = _dir / "corvane-save.json";
+    for (const auto& [before, after] : std::vector<std::pair<mode_t, mode_t>>{{0000, 0600}, {0444, 0644}, {0777, 0644}, {0200, 0600}}) {
+        SCOPED_TRACE(before);
+        Put(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), before), 0);
+        ASSERT_TRUE(Storage::WriteFileAtomically(target, "new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, after);
+        fs::remove(target);
+    }
+    ASSERT_TRUE(Storage::WriteFileAtomically(target, "fresh"));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "a new file";
+}
+
+TEST_F(StorageTest, BackupIsWholeReadableByItsOwnerAndLeavesNoTemporary) {
+    const fs::path save = _dir / "corvane-save.json";
+    const std::string original(100'000, 'z');
+    Put(save, original);
+    ASSERT_EQ(::chmod(save.c_str(), ::geteuid() == 0 ? 0 : 0400), 0);
+    const Storage::BackupResult backup = Storage::BackupFile(save);
+    ASSERT_TRUE(backup) << backup.Error;
+    EXPECT_EQ(Names(_dir), (std::set<std::string>{"corvane-save.json", backup.Path.filename().string()}));
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.Path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0600, 0600u);
+    EXPECT_EQ(TestSupport::ReadAll(backup.Path), original);
+}
+
+// Anything but a regular file under the name is refused at once: nothing waits for a writer to a
+// FIFO, nothing reads a device for ever, and a file beyond the limit is not read at all.
+TEST_F(StorageTest, ReadRefusesWhatIsNoRegularFileAndFilesBeyondTheLimit) {
+    const fs::path fifo = _dir / "fifo", device = _dir / "device", large = _dir / "large";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", device);
+    Put(large, std::string(4097, 'x'));
+    for (const fs::path& path : {fifo, device}) {
+        const Storage::ReadResult read = Storage::ReadFile(path);
+        EXPECT_FALSE(read.Ok());
+        EXPECT_FALSE(read.NotFound);
+        EXPECT_NE(read.Error.find("not a regular file"), std::string::npos) << read.Error;
+    }
+    const Storage::ReadResult tooLarge = Storage::ReadFile(large, 4096);
+    EXPECT_NE(tooLarge.Error.find("larger than 4096 bytes"), std::string::npos) << tooLarge.Error;
+    EXPECT_TRUE(tooLarge.Bytes.empty());
+    EXPECT_TRUE(Storage::ReadFile(large, 4097).Ok());
 }
 
 TEST_F(StorageTest, FailedWriteReportsAndLeavesTargetAndDirectoryAsTheyWere) {

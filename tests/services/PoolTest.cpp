@@ -119,6 +119,19 @@ TEST_F(PoolTest, KilledInstanceIsParkedAndHandedOutAgainFreshLastReturnedFirst) 
     EXPECT_EQ(manager->FindPool(plain)->count, 2);
 }
 
+TEST_F(PoolTest, InstanceDestroyedWhileHandedOutLeavesTheActiveList) {
+    GameObject* a = manager->Spawn(plain, {}, Math::Identity());
+    GameObject* b = manager->Spawn(plain, {}, Math::Identity());
+    world.Destroy(a);  // destroyed with its scene, say, instead of given back
+    hw.Frame();
+    manager->Kill(b);
+    const Pool* pool = manager->FindPool(plain);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_TRUE(pool->activeInstances.empty()) << "the destroyed copy is no longer out";
+    EXPECT_EQ(manager->Spawn(plain, {}, Math::Identity()), b);
+    EXPECT_EQ(pool->activeInstances.size(), 1u);
+}
+
 TEST_F(PoolTest, KillLeavesAloneWhatIsGoneOrSwitchedOff) {
     struct Case {
         const char* name;

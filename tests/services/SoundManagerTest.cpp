@@ -406,6 +406,33 @@ TEST_F(SoundManagerTest, MusicWithNothingPlayingSkipsTheFadeOutAndFadesInOverHal
     ExpectSteppedFade(run.After, +1, kInStep, 1.f);
 }
 
+class FadeAtFrameRate : public SoundManagerTest, public ::testing::WithParamInterface<float> {};
+
+// A fade lasts as long as it says whatever the frame rate: its steps count the game time that passed.
+TEST_P(FadeAtFrameRate, LastsAsLongAsItSays) {
+    const float frame = GetParam();
+    SoundManager& sound = Make();
+    sound.PlayMusic(kBgm);
+    Advance(1.5, frame);
+    const auto seconds = [&](float level) {
+        double t = 0.0;
+        const double limit = 3.0;
+        for (; t < limit; t += frame) {
+            if (std::abs(sound.MusicFXSource->Volume - level) < 1e-6f) return t;
+            hw.World().Step(frame);
+        }
+        return limit;
+    };
+    sound.PlayMusic(kBgm);  // fade out over 0.25 s, then in over 0.5 s
+    const double out = seconds(0.f);
+    EXPECT_NEAR(out, sound.FadeOutTime, frame + 1e-3) << "fade-out";
+    hw.World().Step(frame);
+    const double in = seconds(1.f);
+    EXPECT_NEAR(in, sound.FadeInTime, frame + 1e-3) << "fade-in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, FadeAtFrameRate, ::testing::Values(1.f / 60.f, 1.f / 30.f, 0.01f));
+
 TEST_F(SoundManagerTest, MusicChangeFadesOutThenStartsTheTrackAndFadesIn) {
     SoundManager& sound = Make();
     sound.PlayMusic(kBgm);

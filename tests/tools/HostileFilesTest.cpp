@@ -26,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Nested(const int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+std::string Nested(const int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
 
 // `text` with the first `from` replaced by `to`.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -74,14 +76,14 @@ protected:
         fs::remove_all(_dir, ec);
     }
 
-    Ran Run(const std::string& program, const std::vector<std::string>& args) const {
+    Ran Run(const std::string& program, const std::vector<std::string>& args, const std::string& asUser = {}) const {
         const fs::path err = _dir / "err.txt";
         // A run that waits for ever (a FIFO read, a board never built) is cut off and fails the case.
         std::string command = "cd " + TestSupport::ShellQuote(_dir.string()) +
                               " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CORVANE_RESOURCES=" +
                               TestSupport::ShellQuote((_dir / "res").string()) +
-                              " CORVANE_DATA_DIR=" + TestSupport::ShellQuote((_dir / "data").string()) + " timeout 120 " +
-                              TestSupport::ShellQuote(program);
+                              " CORVANE_DATA_DIR=" + TestSupport::ShellQuote((_dir / "data").string()) +
+                              " timeout 120 " + asUser + TestSupport::ShellQuote(program);
         for (const std::string& a : args) command += " " + TestSupport::ShellQuote(a);
         command += " > " + TestSupport::ShellQuote(err.string()) + " 2>&1";
         const int status = std::system(command.c_str());
@@ -165,7 +167,8 @@ TEST_P(HostileFile, EndsWithAClearMessageAndLosesNothing) {
         EXPECT_TRUE(DataFolder() == beforeSim) << "corvane-sim keeps nothing";
     }
     if (c.Programs & Levels) {
-        const Ran ran = Run(CORVANE_LEVELS_PATH, {"validate", (_dir / "res/LevelConfig/Level1.json").string(), "--no-replay"});
+        const Ran ran =
+            Run(CORVANE_LEVELS_PATH, {"validate", (_dir / "res/LevelConfig/Level1.json").string(), "--no-replay"});
         ExpectClean(ran, "corvane-levels");
         EXPECT_EQ(ran.Exit, 1) << ran.Err;
         EXPECT_NE(ran.Err.find(c.Message), std::string::npos) << ran.Err;
@@ -188,49 +191,56 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"LevelNestedDeep", "res/LevelConfig/Level1.json", [](const fs::path& f) { Write(f, Nested(100'000)); },
                 "Level1.json: malformed JSON: [0][0][0]", Game | Sim | Levels},
         Hostile{"LevelNumberBeyondDouble", "res/LevelConfig/Level1.json",
-                [](const fs::path& f) { Level(f, [](std::string text) { return Replaced(text, "\"Level\": 1", "\"Level\": 1e400"); }); },
+                [](const fs::path& f) {
+                    Level(f, [](std::string text) { return Replaced(text, "\"Level\": 1", "\"Level\": 1e400"); });
+                },
                 "Level1.json: malformed JSON: Level: number overflow parsing '1e400'", Game | Sim | Levels},
         Hostile{"LevelThatIsAFifo", "res/LevelConfig/Level1.json",
-                [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "Level1.json: cannot read: not a regular file",
-                Game | Sim | Levels},
+                [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+                "Level1.json: cannot read: not a regular file", Game | Sim | Levels},
         Hostile{"LevelThatIsEndless", "res/LevelConfig/Level1.json",
-                [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "Level1.json: cannot read: not a regular file",
-                Game | Sim | Levels},
+                [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+                "Level1.json: cannot read: not a regular file", Game | Sim | Levels},
         Hostile{"LevelFarTooLarge", "res/LevelConfig/Level1.json",
                 [](const fs::path& f) { Write(f, std::string(17u << 20, ' ') + "{}"); }, "larger than 16777216 bytes",
                 Game | Sim | Levels},
-        Hostile{"LevelOfThousandsOfCars", "res/LevelConfig/Level1.json",
-                [](const fs::path& f) {
-                    Level(f, [](std::string text) {
-                        std::string cars;
-                        for (int i = 0; i < 3000; ++i)
-                            cars += R"j({"CarType": 0, "ColorType": 0, "Position": "(0, 0, -3)", "Rotation": "(0, 0, 0)"},)j";
-                        return Replaced(text, "\"CarDatas\": [", "\"CarDatas\": [" + cars);
-                    });
-                },
-                "CarDatas: 3002 cars, more than the 48 a level may hold", Game | Sim | Levels},
+        Hostile{
+            "LevelOfThousandsOfCars", "res/LevelConfig/Level1.json",
+            [](const fs::path& f) {
+                Level(f, [](std::string text) {
+                    std::string cars;
+                    for (int i = 0; i < 3000; ++i)
+                        cars +=
+                            R"j({"CarType": 0, "ColorType": 0, "Position": "(0, 0, -3)", "Rotation": "(0, 0, 0)"},)j";
+                    return Replaced(text, "\"CarDatas\": [", "\"CarDatas\": [" + cars);
+                });
+            },
+            "CarDatas: 3002 cars, more than the 48 a level may hold", Game | Sim | Levels},
         // The game configuration and the materials it names: the message names them, not the level.
         Hostile{"ConfigNegativePrice", "res/GameConfig.json",
                 [](const fs::path& f) {
-                    Asset(f, "GameConfig.json", [](std::string text) { return Replaced(text, "\"PricePowerUp\": ", "\"PricePowerUp\": -5, \"Was\": "); });
+                    Asset(f, "GameConfig.json", [](std::string text) {
+                        return Replaced(text, "\"PricePowerUp\": ", "\"PricePowerUp\": -5, \"Was\": ");
+                    });
                 },
                 "GameConfig.json: PricePowerUp: -5 gold is outside 0 to 1000000", Game | Sim | Levels},
-        Hostile{"ConfigNestedDeep", "res/GameConfig.json", [](const fs::path& f) { Write(f, "{\"ComboColorDatas\": " + Nested(5000) + "}"); },
+        Hostile{"ConfigNestedDeep", "res/GameConfig.json",
+                [](const fs::path& f) { Write(f, "{\"ComboColorDatas\": " + Nested(5000) + "}"); },
                 "GameConfig.json: malformed JSON: ComboColorDatas[0][0]", Game | Sim | Levels},
         Hostile{"MaterialColourAsText", "res/Materials/Car4_Red.json",
-                [](const fs::path& f) {
-                    Write(f, R"({"Name": "Car4_Red", "Color": ["NaN", 0, 0, 1]})");
-                },
+                [](const fs::path& f) { Write(f, R"({"Name": "Car4_Red", "Color": ["NaN", 0, 0, 1]})"); },
                 "Car4_Red.json: Color[0]: expected a number from 0 to 1, got \"NaN\"", Game | Sim | Levels},
         // The scene.
         Hostile{"SceneCarSpeedAbsurd", "res/Scenes/MainGame.json",
                 [](const fs::path& f) {
-                    Asset(f, "Scenes/MainGame.json", [](std::string text) { return Replaced(text, "\"Speed\": 25", "\"Speed\": 1e30"); });
+                    Asset(f, "Scenes/MainGame.json",
+                          [](std::string text) { return Replaced(text, "\"Speed\": 25", "\"Speed\": 1e30"); });
                 },
                 "MainGame.json: Car.Speed: expected a number from 0 to 200, got 1e+30", Game | Sim | Levels},
         Hostile{"SceneNumberBeyondDouble", "res/Scenes/MainGame.json",
                 [](const fs::path& f) {
-                    Asset(f, "Scenes/MainGame.json", [](std::string text) { return Replaced(text, "\"Speed\": 25", "\"Speed\": 1e400"); });
+                    Asset(f, "Scenes/MainGame.json",
+                          [](std::string text) { return Replaced(text, "\"Speed\": 25", "\"Speed\": 1e400"); });
                 },
                 "MainGame.json: malformed JSON: Car.Speed: number overflow parsing '1e400'", Game | Sim},
         // Assets whose fault costs the board only pictures or sounds.
@@ -249,11 +259,13 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"SaveNumberBeyondDouble", "data/corvane-save.json",
                 [](const fs::path& f) { Write(f, R"({"Level": 3, "Gold": {"Value": 1e400, "resourceType": 0}})"); },
                 ">>> Parse GameSave error: malformed JSON: Gold.Value: number overflow parsing '1e400'", Game, true},
-        Hostile{"SaveThatIsAFifo", "data/corvane-save.json", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+        Hostile{"SaveThatIsAFifo", "data/corvane-save.json",
+                [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
                 "Failed to load saved game due to: cannot read", Game, true},
-        Hostile{"SaveThatIsEndless", "data/corvane-save.json", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
-                "not a regular file", Game, true},
-        Hostile{"SaveThatIsAFolder", "data/corvane-save.json", [](const fs::path& f) { fs::create_directories(f / "x"); },
+        Hostile{"SaveThatIsEndless", "data/corvane-save.json",
+                [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file", Game, true},
+        Hostile{"SaveThatIsAFolder", "data/corvane-save.json",
+                [](const fs::path& f) { fs::create_directories(f / "x"); },
                 "is left as it is and this game is not saved", Game, true},
         Hostile{"SettingsNestedDeep", "data/settings.json", [](const fs::path& f) { Write(f, Nested(100'000)); },
                 "settings.json\" cannot be used (malformed JSON: [0][0]", Game, true}),
@@ -279,14 +291,54 @@ TEST_F(HostileFile, APlayersDamagedFileIsKeptByteForByte) {
     EXPECT_EQ(settingsBackups, 1);
 }
 
+// The game runs as an ordinary user, whom a save of mode 000 keeps out (root reads it regardless,
+// so as root the game is started as "nobody").
+TEST_F(HostileFile, SaveWithoutReadPermissionIsKeptAndReplacedByOneThePlayerCanRead) {
+    if (std::string(CORVANE_GAME_PATH).empty()) GTEST_SKIP() << "no windowed game in this build";
+    std::string asUser;
+    const fs::path save = _dir / "data/corvane-save.json";
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv > /dev/null && id nobody > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "running as root without setpriv or a user 'nobody' to run the game as";
+        asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+        ASSERT_EQ(std::system(("chown -R nobody:nogroup " + TestSupport::ShellQuote((_dir / "data").string())).c_str()),
+                  0);
+    }
+    ASSERT_EQ(::chmod(save.c_str(), 0), 0);
+    const Ran first = Run(CORVANE_GAME_PATH, {"--exit-when-interactive"}, asUser);
+    ExpectClean(first, "corvane");
+    if (first.Err.find("Failed to load saved game due to: cannot open") == std::string::npos)
+        GTEST_SKIP() << "this user reads files of mode 000:\n" << first.Err;
+    EXPECT_EQ(first.Exit, 0) << first.Err;
+    std::vector<fs::path> backups;
+    for (const auto& e : fs::directory_iterator(_dir / "data"))
+        if (e.path().filename().string().starts_with("corvane-save.json.bad-")) backups.push_back(e.path());
+    ASSERT_EQ(backups.size(), 1u) << first.Err;
+    ::chmod(backups[0].c_str(), 0600);  // the original is the very file, kept by a second name
+    EXPECT_EQ(TestSupport::ReadAll(backups[0]), _save);
+    ::chmod(backups[0].c_str(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(save.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new save its owner can read";
+
+    const Ran second = Run(CORVANE_GAME_PATH, {"--exit-when-interactive"}, asUser);
+    EXPECT_EQ(second.Exit, 0) << second.Err;
+    EXPECT_EQ(second.Err.find("Failed to load"), std::string::npos) << "the next start reads the new save:\n"
+                                                                    << second.Err;
+    int after = 0;
+    for (const auto& e : fs::directory_iterator(_dir / "data"))
+        after += e.path().filename().string().starts_with("corvane-save.json.bad-");
+    EXPECT_EQ(after, 1);
+}
+
 // corvane-sim saves nothing, so it makes no data folder where the game would keep one.
 TEST_F(HostileFile, SimulatorMakesNoDataFolder) {
     const fs::path home = _dir / "home";
     fs::create_directories(home);
-    const std::string command = "cd " + TestSupport::ShellQuote(_dir.string()) + " && env -u CORVANE_DATA_DIR HOME=" +
-                                TestSupport::ShellQuote(home.string()) + " XDG_DATA_HOME=" +
-                                TestSupport::ShellQuote((home / "share").string()) + " timeout 120 " +
-                                TestSupport::ShellQuote(CORVANE_SIM_PATH) +
+    const std::string command = "cd " + TestSupport::ShellQuote(_dir.string()) +
+                                " && env -u CORVANE_DATA_DIR HOME=" + TestSupport::ShellQuote(home.string()) +
+                                " XDG_DATA_HOME=" + TestSupport::ShellQuote((home / "share").string()) +
+                                " timeout 120 " + TestSupport::ShellQuote(CORVANE_SIM_PATH) +
                                 " --level 1 --do 'tap car 0; wait 2; sort' > /dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -8,6 +8,7 @@
 #include "tools/corvane-levels/LevelCheck.h"
 #include "tools/corvane-levels/LevelCsv.h"
 #include "tools/corvane-levels/LevelGenerator.h"
+#include "tools/corvane-levels/Workers.h"
 #include "tools/corvane-sim/SimOptions.h"
 #include "tools/corvane-sim/SimRunner.h"
 #include "tools/solver/BoardLayout.h"
@@ -365,7 +366,19 @@ void Place(CarData& car, float x, float z, float angle = 0.f) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, LevelProblem,
-    ::testing::Values(ProblemCase{"OutsideTheLot", [](LevelConfig& l) { Place(l.CarDatas[0], -4.5f, -2.f); },
+    ::testing::Values(ProblemCase{"ItemThatIsNoItem", [](LevelConfig& l) { l.ItemRewards = {4, -1}; },
+                                  "ItemRewards[1]: -1 is not an item (items count from 1)"},
+                      ProblemCase{"AbsurdReward", [](LevelConfig& l) { l.GoldReward = 1e30f; },
+                                  "GoldReward: 1e+30 gold is outside 0 to 1000000"},
+                      ProblemCase{"NegativeRevivePrice", [](LevelConfig& l) { l.GoldRevive = -1.f; },
+                                  "GoldRevive: -1 gold is outside 0 to 1000000"},
+                      ProblemCase{"MoreOpenSlotsThanTheBoardHas", [](LevelConfig& l) { l.UnlockedParkingSlot = 8; },
+                                  "UnlockedParkingSlot: 8 but the board has 7 slots"},
+                      ProblemCase{"TooManyPassengers", [](LevelConfig& l) { l.CustomerOrder.assign(2001, 0); },
+                                  "CustomerOrder: 2001 passengers, more than the 2000 a level may hold"},
+                      ProblemCase{"CarOfAnUndefinedType", [](LevelConfig& l) { l.CarDatas[0].CarType = static_cast<CarType>(3); },
+                                  "CarDatas[0].CarType: unknown car type 3"},
+                      ProblemCase{"OutsideTheLot", [](LevelConfig& l) { Place(l.CarDatas[0], -4.5f, -2.f); },
                                   "CarDatas[0]: reaches outside the lot"},
                       // A 4-seat car is 2.6 long: standing at z 1.7 its nose is on the top edge.
                       ProblemCase{"OnTheEdge", [](LevelConfig& l) { Place(l.CarDatas[0], -3.f, 1.7f); },
@@ -438,9 +451,8 @@ TEST(LevelChecks, ASetMustCountFromOneWithoutGapsAndGiveEachItemOnce) {
                                                              {"d/Level5.json", nullptr}});
     EXPECT_TRUE(Has(problems, "Level2.json: Level: says 5 in the file of level 2")) << Joined(problems);
     EXPECT_TRUE(Has(problems, "Level4.json: ItemRewards: item 1 is also the reward of Level1.json"));
-    EXPECT_TRUE(Has(problems, "Level4.json: ItemRewards: 0 is not an item"));
     EXPECT_TRUE(Has(problems, "Level3.json: missing, so the game never reaches Level4.json"));
-    EXPECT_EQ(problems.size(), 4u) << Joined(problems);
+    EXPECT_EQ(problems.size(), 3u) << Joined(problems) << " (an id that is no item is the level's own problem)";
 }
 
 TEST_F(LevelTools, ValidateCommandPrintsOneLinePerProblemAndASummary) {
@@ -724,6 +736,52 @@ TEST_F(LevelTools, GenerateWritesNoLevelTheSolverCannotProve) {
     EXPECT_NE(proven.Out.find("generate: 0 of 1 done, at Level1.json"), std::string::npos)
         << "plain progress off a terminal";
     EXPECT_NE(proven.Out.find(" cars in the lot, "), std::string::npos) << proven.Out;
+}
+
+TEST_F(LevelTools, GenerateNamesTheOptionItCannotRead) {
+    struct Bad {
+        std::vector<std::string> Args;
+        const char* Message;
+    };
+    const std::vector<Bad> cases{
+        {{"--sizes", "4,5"}, "--sizes: '5' is not a car size"},
+        {{"--sizes", "4:0,6:0"}, "--sizes: every weight is 0"},
+        {{"--fill", "1.5"}, "--fill: '1.5' is not a share of the lot"},
+        {{"--cars", "20-12"}, "--cars: expected N or MIN-MAX"},
+        {{"--background", "4"}, "--background: '4' is not a whole number from 1 to 3"},
+    };
+    for (const Bad& c : cases) {
+        std::vector<std::string> args{"generate", "--seed", "1", "--difficulty", "3"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const CliRun run = Run(CORVANE_LEVELS_PATH, args);
+        EXPECT_EQ(run.Exit, 2) << run.Out;
+        EXPECT_NE(run.Out.find(c.Message), std::string::npos) << run.Out;
+    }
+}
+
+// ------------------------------------------------------------------ working in parallel
+
+TEST(Workers, EveryItemIsDoneOnceWithItsOwnResultHoweverManyWorkers) {
+    for (const int workers : {1, 3}) {
+        std::vector<int> started(7, 0), done(7, 0);
+        std::vector<std::string> results(7);
+        WorkerCallbacks callbacks;
+        callbacks.Work = [](int item) { return "item " + std::to_string(item) + std::string(item * 5000, 'x'); };
+        callbacks.Started = [&](int item) { ++started[static_cast<std::size_t>(item)]; };
+        callbacks.Done = [&](int item, const std::string& result) {
+            ++done[static_cast<std::size_t>(item)];
+            results[static_cast<std::size_t>(item)] = result;
+        };
+        std::string error;
+        ASSERT_TRUE(RunInWorkers(7, workers, callbacks, &error)) << error;
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(started[static_cast<std::size_t>(i)], 1) << workers << " workers, item " << i;
+            EXPECT_EQ(done[static_cast<std::size_t>(i)], 1) << workers << " workers, item " << i;
+            // Results larger than a pipe's buffer arrive whole.
+            EXPECT_EQ(results[static_cast<std::size_t>(i)], "item " + std::to_string(i) + std::string(i * 5000, 'x'));
+        }
+    }
+    EXPECT_GE(UsableCores(), 1);
 }
 
 // ------------------------------------------------------------------ the difficulty measure

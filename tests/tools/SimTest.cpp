@@ -191,7 +191,7 @@ TEST_F(Sim, StateSnapshotAtTheEndOfAnUndecidedRun) {
     EXPECT_EQ(car["seats"], 4);
     EXPECT_EQ(car["claimed"], 2);
     EXPECT_EQ(car["seated"], 2);
-    EXPECT_EQ(car["position"], json({-6.3, 0.0, 9.2}));
+    EXPECT_EQ(car["position"], json({-7.35, 0.0, 9.2}));
     EXPECT_EQ(run.State["cars"][1]["state"], "Waiting");
     EXPECT_EQ(run.State["slots"][0], json({{"open", true}, {"occupied", true}, {"car", 0}}));
     EXPECT_EQ(run.State["slots"][4]["open"], false);
@@ -420,7 +420,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"PowerUpWithAnArgument", nullptr, {"--level", "1", "--do", "sort 2"}, {"--do", "'sort' takes nothing"}},
         BadInputCase{"ChosenCarThatIsNotThere", nullptr, {"--level", "1", "--do", "helicopter; choose car 9"},
                      {"choose car 9", "2 cars"}},
+        // The game offers a continue only once a level is lost.
+        BadInputCase{"ContinueBeforeTheLevelIsLost", nullptr, {"--level", "1", "--do", "tap car 0; continue"},
+                     {"action 'continue': the level is not lost"}},
         BadInputCase{"LevelZero", nullptr, {"--level", "0"}, {"--level"}},
         BadInputCase{"BadUntil", nullptr, {"--level", "1", "--until", "soon"}, {"--until"}}));
+
+}  // namespace
+
+namespace {
+
+TEST_F(Sim, NextActionWaitsWhileAnAdvertIsOnScreen) {
+    const SimRun run = Run({"--level", "1", "--ads", "watch", "--do", "tap slot 4; tap car 0", "--until", "4"});
+    ASSERT_EQ(run.Exit, 3) << run.Err;
+    std::optional<std::size_t> opened, tapped;
+    for (std::size_t i = 0; i < run.Trace.size(); ++i) {
+        const json& e = run.Trace[i];
+        if (!opened && e["event"] == "slot" && e["slot"] == 4 && e["open"] == true) opened = i;
+        if (!tapped && e["event"] == "action" && e["text"] == "tap car 0") tapped = i;
+    }
+    ASSERT_TRUE(opened.has_value()) << "the watched advert opened the slot";
+    ASSERT_TRUE(tapped.has_value());
+    EXPECT_LT(*opened, *tapped) << "the car is tapped once the advert has closed";
+    EXPECT_EQ(run.State["slots"][4]["open"], true);
+}
 
 }  // namespace

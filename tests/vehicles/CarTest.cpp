@@ -266,4 +266,53 @@ TEST_F(Driving, FullCarLeavesThroughItsSlotPointAndReturnsToThePoolWithItsPassen
     EXPECT_EQ(Events.LeftCars, std::vector<const CarController*>{&car});
 }
 
+TEST_F(Driving, SeatShakeOfAParkedCarLeavesItsSolidBoxOff) {
+    Build(LevelBuilder().Car(CarType::Slot4, Red, 0.f, -3.f).Line(Red, 4));
+    CarController& car = Car(0);
+    Park(car, 0);
+    ASSERT_FALSE(car.GetBoxCollider()->Enabled());
+    car.ExecuteShake(Direction::Left, 15.f, 0.25f, 4);  // as a passenger sitting down shakes it
+    Seconds(0.5);
+    EXPECT_FALSE(car.GetBoxCollider()->Enabled()) << "a parked car's collider stays as its state has it";
+}
+
+struct EdgeStartCase {
+    const char* Name;
+    float X, Z, Yaw;
+};
+
+void PrintTo(const EdgeStartCase& c, std::ostream* os) { *os << c.Name; }
+
+class StartOnTheEdge : public Driving, public ::testing::WithParamInterface<EdgeStartCase> {};
+
+// Cars a level places across an edge volume of the lot: the contact began before the drive, so no
+// new one comes; each still gets its route, through the edge it drives out of.
+TEST_P(StartOnTheEdge, StillReachesItsSlot) {
+    const EdgeStartCase& c = GetParam();
+    Build(LevelBuilder().Car(CarType::Slot4, Red, c.X, c.Z, c.Yaw).Line(Red, 4));
+    CarController& car = Car(0);
+    Tap(car);
+    ASSERT_TRUE(RunUntil([&] { return car.Car_State() == State::Parking; }, 10.0)) << "the car never reached a slot";
+    EXPECT_EQ(car.GetParkingSlotController(), &Slot(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, StartOnTheEdge,
+                         ::testing::Values(EdgeStartCase{"AcrossTheTopEdge", 0.f, 2.6f, 0.f},
+                                           EdgeStartCase{"AcrossTheRightEdge", 4.4f, -3.f, 90.f},
+                                           // Along the left edge, driving up: it leaves by the top edge.
+                                           EdgeStartCase{"AlongTheLeftEdge", -4.6f, -3.f, 0.f}));
+
+TEST_F(Driving, CarThatMeetsNoEdgeRollsBackInsteadOfDrivingOffForEver) {
+    // Beyond the lot, facing away from it: nothing lies ahead.
+    Build(LevelBuilder().Car(CarType::Slot4, Red, 0.f, -20.f, 180.f).Line(Red, 4));
+    CarController& car = Car(0);
+    const Engine::Vector3 start = car.GetTransform().Position();
+    Tap(car);
+    ASSERT_TRUE(RunUntil([&] { return car.IsMoving(); }, 1.0));
+    ASSERT_TRUE(RunUntil([&] { return !car.IsMoving(); }, 30.0)) << "still driving";
+    EXPECT_LT(Engine::Math::Distance(car.GetTransform().Position(), start), 1e-3f);
+    EXPECT_TRUE(car.IsInteractable());
+    EXPECT_EQ(car.Car_State(), State::Waiting);
+}
+
 }  // namespace

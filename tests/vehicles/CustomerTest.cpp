@@ -86,26 +86,27 @@ TEST_F(Passengers, HeadLeavingClosesTheLineUpInAQuarterSecond) {
     ASSERT_EQ(line.Count(), 20);
     EXPECT_FLOAT_EQ(line.PercentCustomerLeft(), 100.f);
     std::vector<CustomerController*> before = line.Customers();
-    // Index 16 stands round the bend (facing forward); index 19 is hidden beyond the visible point.
-    ASSERT_EQ(line.GetPositionAlongPath(16).Facing, Facing::Forward);
-    ASSERT_EQ(line.GetPositionAlongPath(15).Facing, Facing::Left);
-    ASSERT_FALSE(before[19]->IsVisible());
-    ASSERT_TRUE(line.GetPositionAlongPath(18).Visible);
+    // The line in view is one straight row (no bend where passengers would stand on each other);
+    // index 17 is its last place, 18 and on wait hidden beyond the visible point.
+    ASSERT_TRUE(line.GetPositionAlongPath(17).Visible);
+    ASSERT_EQ(line.GetPositionAlongPath(17).Facing, Facing::Left);
+    ASSERT_FALSE(line.GetPositionAlongPath(18).Visible);
+    ASSERT_FALSE(before[18]->IsVisible());
     const Engine::Text* label = Board().InGameBackground(InGameBackgoundType::Background1)->GetComponent<EnvController>()->TxtTotalCustomer();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), "20");
 
     const double start = Now();
     Engine::Task<> removal = line.RemoveCustomer(Engine::Ref<CustomerController>(before[0]));
     EXPECT_EQ(line.Count(), 19);
     EXPECT_EQ(label->GetText(), "19");
-    EXPECT_TRUE(before[19]->IsVisible()) << "shown at once as it moves onto a visible place";
-    EXPECT_EQ(before[16]->FacingDirection(), Facing::Forward);
+    EXPECT_TRUE(before[18]->IsVisible()) << "shown at once as it moves onto a visible place";
+    EXPECT_FALSE(before[19]->IsVisible());
 
     ASSERT_TRUE(RunUntil([&] { return Now() - start >= 0.2; }));
     EXPECT_FALSE(removal.IsDone());
-    EXPECT_EQ(before[16]->FacingDirection(), Facing::Forward) << "the facing waits for the shift to end";
     ASSERT_TRUE(RunUntil([&] { return removal.IsDone(); }, 1.0));
     EXPECT_NEAR(Now() - start, 0.25, 1.0 / 60.0 + 1e-6);
-    EXPECT_EQ(before[16]->FacingDirection(), Facing::Left);
     for (int i = 1; i < 20; ++i)
         EXPECT_NEAR(glm::length(before[static_cast<std::size_t>(i)]->GetTransform().Position() -
                                 line.GetPositionAlongPath(i - 1).Position),

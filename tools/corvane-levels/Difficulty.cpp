@@ -1,12 +1,12 @@
 #include "tools/corvane-levels/Difficulty.h"
 
-#include "engine/Random.h"
-#include "tools/solver/Solver.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
+
+#include "engine/Random.h"
+#include "tools/solver/Solver.h"
 
 namespace {
 
@@ -143,8 +143,8 @@ DifficultyMeasure MeasureDifficulty(const BoardModel& model, std::uint64_t seed)
         model.OpenSlots > 1 ? 1.0 - static_cast<double>(m.SpareSlots) / static_cast<double>(model.OpenSlots - 1) : 1.0;
     const double chain = std::min(1.0, std::max(0, m.ChainDepth - 1) / 5.0);
     const double length = std::min(1.0, m.Taps / 30.0);
-    m.Score = 10.0 * (0.30 * m.GreedyLoss + 0.20 * m.RandomLoss + 0.15 * m.FirstTapDead + 0.15 * tight +
-                      0.10 * chain + 0.10 * length);
+    m.Score = 10.0 * (0.30 * m.GreedyLoss + 0.20 * m.RandomLoss + 0.15 * m.FirstTapDead + 0.15 * tight + 0.10 * chain +
+                      0.10 * length);
     return m;
 }
 

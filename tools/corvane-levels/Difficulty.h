@@ -13,11 +13,11 @@
 // bounded by states, not by time. A search that runs out of its states counts the move as alive.
 #pragma once
 
-#include "tools/solver/BoardModel.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "tools/solver/BoardModel.h"
 
 struct DifficultyMeasure {
     bool Winnable = false;

@@ -1,15 +1,15 @@
 #include "tools/corvane-levels/LevelGenerator.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <optional>
+
 #include "engine/Math.h"
 #include "engine/Random.h"
 #include "tools/corvane-levels/LevelCheck.h"
 #include "tools/solver/Replay.h"
 #include "tools/solver/Solver.h"
-
-#include <algorithm>
-#include <cmath>
-#include <numeric>
-#include <optional>
 
 namespace {
 
@@ -57,10 +57,14 @@ constexpr std::array<float, 4> kAngles{0.f, 90.f, 180.f, 270.f};
 
 Rect Lane(const Rect& r, int heading) {
     switch (heading) {
-        case 0: return {r.X0, r.Z1, r.X1, r.Z1 + kFar};
-        case 1: return {r.X1, r.Z0, r.X1 + kFar, r.Z1};
-        case 2: return {r.X0, r.Z0 - kFar, r.X1, r.Z0};
-        default: return {r.X0 - kFar, r.Z0, r.X0, r.Z1};
+        case 0:
+            return {r.X0, r.Z1, r.X1, r.Z1 + kFar};
+        case 1:
+            return {r.X1, r.Z0, r.X1 + kFar, r.Z1};
+        case 2:
+            return {r.X0, r.Z0 - kFar, r.X1, r.Z0};
+        default:
+            return {r.X0 - kFar, r.Z0, r.X0, r.Z1};
     }
 }
 
@@ -86,10 +90,11 @@ struct Params {
     int Slots = 4;
     int Colours = 3;
     std::array<double, 3> SizeMix{5.0, 3.0, 1.0};
-    double Dig = 0.3;         // chance that the next passenger asks for a car still to come
-    double DigDepth = 0.0;    // how strongly deeper digs are preferred (negative: shallower)
-    double SameCar = 0.7;     // chance that the next passenger boards the car the last one boarded
-    double BlockWeight = 0.2; // how much a car placed in other cars' way is preferred
+    double Dig = 0.3;          // chance that the next passenger asks for a car still to come
+    double DigDepth = 0.0;     // how strongly deeper digs are preferred (negative: shallower)
+    double SameCar = 0.7;      // chance that the next passenger boards the car the last one boarded
+    double BlockWeight = 0.2;  // how much a car placed in other cars' way is preferred
+    bool SizesGiven = false;   // the size mix was asked for (else it may follow the lot's density)
 };
 
 Params ParamsFor(const GenerateOptions& o, Engine::Random& rng) {
@@ -103,6 +108,7 @@ Params ParamsFor(const GenerateOptions& o, Engine::Random& rng) {
     p.Colours = o.Colours > 0 ? o.Colours : std::min(6, 3 + d / 3);
     if (o.SizeMix[0] + o.SizeMix[1] + o.SizeMix[2] > 0.0) {
         p.SizeMix = o.SizeMix;
+        p.SizesGiven = true;
     } else if (p.MaxCars >= 20) {
         p.SizeMix = {10.0, 2.0, d >= 3 ? 0.4 : 0.0};
     } else if (p.MaxCars >= 14) {
@@ -151,8 +157,9 @@ public:
         for (const CarType t : {CarType::Slot4, CarType::Slot6, CarType::Slot10}) {
             Shape& s = _shapes[static_cast<std::size_t>(t)];
             for (int h = 0; h < 4; ++h)
-                s.Body[static_cast<std::size_t>(h)] = Covering(layout.Car(t).Boxes, Engine::Vec3::Zero,
-                                                               Engine::Math::Euler(0.f, kAngles[static_cast<std::size_t>(h)], 0.f));
+                s.Body[static_cast<std::size_t>(h)] =
+                    Covering(layout.Car(t).Boxes, Engine::Vec3::Zero,
+                             Engine::Math::Euler(0.f, kAngles[static_cast<std::size_t>(h)], 0.f));
             s.Width = s.Body[0].Width();
             s.Length = s.Body[0].Depth();
         }
@@ -165,6 +172,14 @@ public:
         for (const TunnelPlan& t : _tunnels) queued += static_cast<int>(t.Queue.size());
         // The cars asked for count those waiting in the tunnels.
         const int target = std::max(0, _rng.Range(_p.MinCars, _p.MaxCars + 1) - queued);
+        // Past about twenty cars the lot packs only with small cars lying mostly across it, in rows
+        // of three beside a column (about twenty-five at most).
+        if (target >= 21) {
+            _across = 2.0;
+            if (!_p.SizesGiven) _p.SizeMix = {12.0, 1.0, 0.0};
+        } else if (target >= 19) {
+            _across = 0.8;
+        }
         // Tunnel cars come early in the building order (late in play), so that their lanes open soon.
         const int steps = target + queued;
         std::vector<int> tunnelAt(static_cast<std::size_t>(steps), -1);
@@ -207,8 +222,9 @@ public:
             const Placed& c = _placed[i];
             if (c.InTunnel) continue;
             lotNumber[i] = static_cast<int>(level.CarDatas.size());
-            level.CarDatas.push_back(CarData{c.Type, ColorType::Red, "(" + Text(c.X) + ", 0, " + Text(c.Z) + ")",
-                                             "(0, " + Engine::NumberText::General(kAngles[static_cast<std::size_t>(c.Heading)]) + ", 0)"});
+            level.CarDatas.push_back(
+                CarData{c.Type, ColorType::Red, "(" + Text(c.X) + ", 0, " + Text(c.Z) + ")",
+                        "(0, " + Engine::NumberText::General(kAngles[static_cast<std::size_t>(c.Heading)]) + ", 0)"});
         }
         std::vector<int> firstOfTunnel;
         int next = static_cast<int>(level.CarDatas.size());
@@ -224,7 +240,8 @@ public:
         std::vector<int> order;
         for (std::size_t i = 0; i < _placed.size(); ++i) {
             const Placed& c = _placed[i];
-            order.push_back(c.InTunnel ? firstOfTunnel[static_cast<std::size_t>(c.Tunnel)] + c.QueueIndex : lotNumber[i]);
+            order.push_back(c.InTunnel ? firstOfTunnel[static_cast<std::size_t>(c.Tunnel)] + c.QueueIndex
+                                       : lotNumber[i]);
         }
         return order;
     }
@@ -232,9 +249,7 @@ public:
 private:
     const Shape& ShapeOf(CarType t) const { return _shapes[static_cast<std::size_t>(t)]; }
 
-    CarType DrawSize() {
-        return static_cast<CarType>(Pick(_rng, {_p.SizeMix[0], _p.SizeMix[1], _p.SizeMix[2]}));
-    }
+    CarType DrawSize() { return static_cast<CarType>(Pick(_rng, {_p.SizeMix[0], _p.SizeMix[1], _p.SizeMix[2]})); }
 
     bool Inside(const Rect& r, int margin) const {
         return r.X0 >= _lot.X0 + margin && r.X1 <= _lot.X1 - margin && r.Z0 >= _lot.Z0 + margin &&
@@ -262,10 +277,18 @@ private:
                 if (alongMax < alongMin) return false;
                 const int along = alongMin + _rng.Range(0, (alongMax - alongMin) / 5 + 1) * 5;
                 switch (t.Heading) {
-                    case 0: t.X = along, t.Z = _lot.Z0 + kMargin - body.Z0; break;
-                    case 1: t.Z = along, t.X = _lot.X0 + kMargin - body.X0; break;
-                    case 2: t.X = along, t.Z = _lot.Z1 - kMargin - body.Z1; break;
-                    default: t.Z = along, t.X = _lot.X1 - kMargin - body.X1; break;
+                    case 0:
+                        t.X = along, t.Z = _lot.Z0 + kMargin - body.Z0;
+                        break;
+                    case 1:
+                        t.Z = along, t.X = _lot.X0 + kMargin - body.X0;
+                        break;
+                    case 2:
+                        t.X = along, t.Z = _lot.Z1 - kMargin - body.Z1;
+                        break;
+                    default:
+                        t.Z = along, t.X = _lot.X1 - kMargin - body.X1;
+                        break;
                 }
                 t.Body = body.Moved(t.X, t.Z);
                 const Engine::Vector3 position{static_cast<float>(t.X) * kUnit, 0.f, static_cast<float>(t.Z) * kUnit};
@@ -300,9 +323,8 @@ private:
                 bool ok = true;
                 for (const TunnelPlan& o : _tunnels) {
                     ok = ok && !Near(t.Body, o.Body, kGap) && !Near(t.Mouth, o.Mouth, kGap) &&
-                         !Near(t.Body, o.Mouth, kGap) && !Near(t.Mouth, o.Body, kGap) &&
-                         !Near(lane, o.Body, kClear) && !Near(lane, o.Mouth, kClear) &&
-                         !Near(Lane(o.Mouth, o.Heading), t.Body, kClear) &&
+                         !Near(t.Body, o.Mouth, kGap) && !Near(t.Mouth, o.Body, kGap) && !Near(lane, o.Body, kClear) &&
+                         !Near(lane, o.Mouth, kClear) && !Near(Lane(o.Mouth, o.Heading), t.Body, kClear) &&
                          !Near(Lane(o.Mouth, o.Heading), t.Mouth, kClear);
                 }
                 if (!ok) continue;
@@ -411,6 +433,8 @@ private:
         const Shape& shape = ShapeOf(type);
         std::array<double, 4> headingBias{};
         for (double& b : headingBias) b = 0.15 * _rng.Value();
+        headingBias[1] += _across;
+        headingBias[3] += _across;
         double bestScore = -1.0;
         Placed best;
         for (int h = 0; h < 4; ++h) {
@@ -460,8 +484,9 @@ private:
     }
 
     const BoardLayout& _layout;
-    const Params& _p;
+    Params _p;
     Engine::Random& _rng;
+    double _across = 0.0;  // preference for cars lying across the lot (facing left or right)
     Rect _lot;
     std::array<Shape, 3> _shapes;
     std::vector<TunnelPlan> _tunnels;
@@ -496,7 +521,8 @@ void WriteLine(LevelConfig& level, const BoardModel& model, const std::vector<in
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (drawn[i] < 0) {
             int c = rng.Range(0, colours);
-            if (colours > 1 && i > 0 && c == drawn[i - 1] && rng.Value() < 0.7f) c = (c + 1 + rng.Range(0, colours - 1)) % colours;
+            if (colours > 1 && i > 0 && c == drawn[i - 1] && rng.Value() < 0.7f)
+                c = (c + 1 + rng.Range(0, colours - 1)) % colours;
             drawn[i] = c;
         }
         colour[static_cast<std::size_t>(order[i])] = palette[static_cast<std::size_t>(drawn[i])];
@@ -621,8 +647,8 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
     const double target = (lo + hi) / 2.0;
     const int d = std::clamp(options.Difficulty, 1, 10);
     for (int i = 0; i < options.Count; ++i) {
-        Engine::Random rng(options.Seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(i) * 0xBF58476D1CE4E5B9ull +
-                           1);
+        Engine::Random rng(options.Seed * 0x9E3779B97F4A7C15ull +
+                           static_cast<std::uint64_t>(i) * 0xBF58476D1CE4E5B9ull + 1);
         GenerateStats stats;
         std::vector<Candidate> candidates;
         int attempts = 0;
@@ -637,9 +663,11 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
             auto level = std::make_shared<LevelConfig>();
             level->Level = options.FirstNumber + i;
             level->UnlockedParkingSlot = p.Slots;
-            level->BackgoundType = static_cast<InGameBackgoundType>(
-                options.Background >= 0 ? options.Background % 3 : level->Level % 3);
-            level->Difficulty = d >= 8 ? LevelDifficulty::Hard : d >= 5 ? LevelDifficulty::Medium : LevelDifficulty::Easy;
+            level->BackgoundType =
+                static_cast<InGameBackgoundType>(options.Background >= 0 ? options.Background % 3 : level->Level % 3);
+            level->Difficulty = d >= 8   ? LevelDifficulty::Hard
+                                : d >= 5 ? LevelDifficulty::Medium
+                                         : LevelDifficulty::Easy;
             level->GoldReward = d >= 8 ? 200.f : d >= 5 ? 150.f : 100.f;
             level->GoldRevive = d >= 8 ? 150.f : 100.f;
             std::vector<int> order = builder.Write(*level);
@@ -674,10 +702,13 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
             }
             Candidate c;
             c.Level = level;
-            c.Measure = MeasureDifficulty(model, options.Seed + static_cast<std::uint64_t>(i));
+            // The level's own figures: the same seed as `validate` uses.
+            c.Measure = MeasureDifficulty(model);
             c.PlayOrder = *intended;
             c.SolverTaps = proof.Taps;
-            c.Distance = c.Measure.Score < lo ? lo - c.Measure.Score : c.Measure.Score > hi ? c.Measure.Score - hi : 0.0;
+            c.Distance = c.Measure.Score < lo   ? lo - c.Measure.Score
+                         : c.Measure.Score > hi ? c.Measure.Score - hi
+                                                : 0.0;
             candidates.push_back(std::move(c));
             if (candidates.back().Distance == 0.0) break;
         }

@@ -8,9 +8,10 @@
 //      leave: each new car (a car of the lot, or the next car from the back of a tunnel's queue) goes
 //      where its way out to the edge is clear of everything added before it, so only cars added after
 //      it can stand in its way, and those leave before it. Cars of the lot go where they pack the lot
-//      tightly (touching their neighbours and the border), on a 0.05 grid, facing one of the four
-//      edges. A tunnel's lane stays free until its queue is complete; no car's way out crosses a
-//      mouth from which a car may come while it still stands;
+//      tightly (deep in their lane, touching their neighbours and the border), on a 0.05 grid, facing
+//      one of the four edges; past about twenty cars, small ones lying mostly across the lot. A tunnel's lane stays
+//      free until its queue is complete; no car's way out crosses a mouth from which a car may come while it still
+//      stands;
 //   3. the reverse of the building order is the intended win. The cars get colours and the line is
 //      written by playing that order with the level's open slots: each next passenger either boards a
 //      car already parked or asks for a colour that is still to come, which the player then digs out
@@ -27,19 +28,19 @@
 // own).
 #pragma once
 
-#include "board/GameConfig.h"
-#include "board/LevelConfig.h"
-#include "tools/corvane-levels/Difficulty.h"
-#include "tools/solver/BoardLayout.h"
-#include "tools/solver/BoardModel.h"
-#include "tools/solver/Solver.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "board/GameConfig.h"
+#include "board/LevelConfig.h"
+#include "tools/corvane-levels/Difficulty.h"
+#include "tools/solver/BoardLayout.h"
+#include "tools/solver/BoardModel.h"
+#include "tools/solver/Solver.h"
 
 struct GenerateOptions {
     std::uint64_t Seed = 1;

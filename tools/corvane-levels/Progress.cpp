@@ -1,8 +1,8 @@
 #include "tools/corvane-levels/Progress.h"
 
-#include <cstdio>
-
 #include <unistd.h>
+
+#include <cstdio>
 
 Progress::Progress(std::string what, int total) : _what(std::move(what)), _total(total) {
     _terminal = ::isatty(STDERR_FILENO) == 1;

@@ -1,16 +1,16 @@
 #include "tools/corvane-levels/Workers.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <vector>
-
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -158,8 +158,9 @@ bool RunInWorkers(int items, int workers, const WorkerCallbacks& callbacks, std:
         if (!answered[static_cast<std::size_t>(i)]) {
             ok = false;
             if (error)
-                *error = taken[static_cast<std::size_t>(i)] >= 0 ? "a worker died while checking item " + std::to_string(i + 1)
-                                                                 : "no worker took item " + std::to_string(i + 1);
+                *error = taken[static_cast<std::size_t>(i)] >= 0
+                             ? "a worker died while checking item " + std::to_string(i + 1)
+                             : "no worker took item " + std::to_string(i + 1);
         }
     if (!ok && error && error->empty()) *error = std::string("cannot start the workers: ") + std::strerror(errno);
     return ok;

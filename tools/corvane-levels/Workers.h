@@ -13,8 +13,8 @@
 int UsableCores();
 
 struct WorkerCallbacks {
-    std::function<std::string(int item)> Work;                    // in a worker: the result as text
-    std::function<void(int item)> Started;                        // in the caller: a worker took it
+    std::function<std::string(int item)> Work;                      // in a worker: the result as text
+    std::function<void(int item)> Started;                          // in the caller: a worker took it
     std::function<void(int item, const std::string& result)> Done;  // in the caller
 };
 

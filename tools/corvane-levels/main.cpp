@@ -285,7 +285,8 @@ int Validate(const std::vector<std::string>& words) {
     if (const auto it = args->Values.find("--jobs"); it != args->Values.end()) {
         const auto v = Integer(it->second);
         if (!v || *v < 1 || *v > 256) {
-            std::cerr << "corvane-levels validate: --jobs: '" << it->second << "' is not a whole number from 1 to 256\n";
+            std::cerr << "corvane-levels validate: --jobs: '" << it->second
+                      << "' is not a whole number from 1 to 256\n";
             return kUsage;
         }
         jobs = static_cast<int>(*v);
@@ -364,8 +365,10 @@ int Validate(const std::vector<std::string>& words) {
               << (replay ? "confirmed by the game" : "found (not replayed)");
     if (slowest >= 0.0)
         std::cout << "; slowest to solve: " << slowestName << " " << Ms(slowest) << ", " << slowestStates << " states";
-    std::cout << "; solving " << Sec(solving) << ", " << Sec(total) << " in all on " << std::min<std::size_t>(jobs, std::max<std::size_t>(files.size(), 1))
-              << (jobs == 1 ? " core" : " cores") << "\n";
+    const std::size_t used =
+        std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(files.size(), 1));
+    std::cout << "; solving " << Sec(solving) << ", " << Sec(total) << " in all on " << used
+              << (used == 1 ? " core" : " cores") << "\n";
     return problems == 0 ? kOk : kProblems;
 }
 
@@ -478,7 +481,8 @@ int Generate(const std::vector<std::string>& words) {
             for (std::string w; ok && in >> w;) {
                 const std::size_t colon = w.find(':');
                 const std::string size = w.substr(0, colon);
-                const auto weight = colon == std::string::npos ? std::optional<double>(1.0) : Number(w.substr(colon + 1));
+                const auto weight =
+                    colon == std::string::npos ? std::optional<double>(1.0) : Number(w.substr(colon + 1));
                 const int index = size == "4" ? 0 : size == "6" ? 1 : size == "10" ? 2 : -1;
                 if (index < 0 || !weight || *weight < 0.0) {
                     error = "--sizes: '" + w + "' is not a car size (4, 6 or 10) with an optional weight (4:3)";
@@ -531,8 +535,9 @@ int Generate(const std::vector<std::string>& words) {
         line << name << ": " << g.Level->CarDatas.size() << " cars in the lot, " << g.Level->TunnelDatas.size()
              << " tunnels with " << queued << " cars, " << g.Level->ColorMapping.Count() << " colours, "
              << g.Level->UnlockedParkingSlot << " slots, " << g.Level->CustomerOrder.size() << " passengers; "
-             << g.Measure.Text() << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)")
-             << "; " << g.Attempts << " attempts";
+             << g.Measure.Text()
+             << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)") << "; "
+             << g.Attempts << " attempts";
         progress.Print(line.str());
         progress.Print("  script: " + g.Script);
         if (out != args->Values.end() && !WriteLevelFile(*g.Level, (fs::path(out->second) / name).string(), &error)) {

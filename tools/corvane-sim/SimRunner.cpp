@@ -351,6 +351,9 @@ int SimRunner::Run() {
                         if (now + 1e-9 < *a.At) return;
                     } else if (frame == lastActionFrame || !BoardQuery::Settled(*levelManager)) {
                         return;
+                    } else if (const Morrow::MAX::MAXManager* shown = ads.Get();
+                               shown && shown->Client() && shown->Client()->IsShowing()) {
+                        return;  // an advert covers the board: the next tap comes once it has closed
                     }
                     runAction(a, now);
                     lastActionFrame = frame;

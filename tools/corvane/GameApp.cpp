@@ -10,6 +10,7 @@
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UiTemplates.h"
 #include "app/Screens/IScreenPlay.h"
+#include "board/BoardView.h"
 #include "board/BoardEvents.h"
 #include "board/BoardQuery.h"
 #include "board/LevelManager.h"
@@ -49,6 +50,7 @@
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 #include <vector>
 
@@ -229,12 +231,15 @@ private:
 
 const char* GameUsage() {
     return "usage: corvane [--data-dir DIR] [--level N] [--seed S] [--size WxH]\n"
-           "               [--screenshot FILE --frames N] [--frame-stats N] [--exit-when-interactive]\n"
+           "               [--screenshot FILE [--frames N] [--probe FILE]] [--frame-stats N] [--exit-when-interactive]\n"
            "               [--play \"ACTIONS\"] [--trace FILE]\n"
            "  --data-dir DIR          where the save and settings live (default: the user's data folder)\n"
            "  --level N               start at level N\n"
            "  --seed S                seed of the game's random source\n"
+           "  --size WxH              the window's size in pixels (default 540x960; each side at least 64)\n"
            "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
+           "  --frames N              with --screenshot: how many frames to render before the picture\n"
+           "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
            "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
@@ -243,11 +248,15 @@ const char* GameUsage() {
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
            "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
            "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
-           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
-           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
            "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
+<<<<<<< HEAD
            "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n";
+=======
+           "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
+           "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
+>>>>>>> main
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -286,6 +295,10 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             o.Screenshot = *v;
         } else if (flag == "--exit-when-interactive") {
             o.ExitWhenInteractive = true;
+        } else if (flag == "--probe") {
+            auto v = value("--probe");
+            if (!v) return std::nullopt;
+            o.Probe = *v;
         } else if (flag == "--services" || flag == "--services-scenario") {
             auto v = value(flag.c_str());
             if (!v) return std::nullopt;
@@ -315,6 +328,14 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             error = "unknown flag '" + flag + "'";
             return std::nullopt;
         }
+    }
+    if (!o.Screenshot && o.Frames != 0) {
+        error = "--frames counts the frames before a screenshot: it needs --screenshot FILE";
+        return std::nullopt;
+    }
+    if (!o.Screenshot && o.Probe) {
+        error = "--probe describes a screenshot: it needs --screenshot FILE";
+        return std::nullopt;
     }
     if (o.Screenshot && o.Frames == 0) o.Frames = 120;
     return o;
@@ -546,6 +567,14 @@ int RunGame(const GameOptions& o) {
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
                     std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
                     exitCode = 1;
+                }
+                if (Engine::Camera* camera = Engine::Camera::Main(); o.Probe && camera) {
+                    std::ofstream probe(*o.Probe);
+                    probe << BoardView::Describe(world, *camera).dump(1) << "\n";
+                    if (!probe) {
+                        std::fprintf(stderr, "corvane: cannot write %s\n", o.Probe->string().c_str());
+                        exitCode = 1;
+                    }
                 }
                 break;
             }

@@ -18,6 +18,7 @@ struct GameOptions {
     int FrameStats = 0;
     bool ExitWhenInteractive = false;
     std::optional<std::string> Play;
+    std::optional<std::filesystem::path> Probe;  // with Screenshot: what the board shows, as JSON
     std::optional<std::filesystem::path> Trace;
     int Width = 540, Height = 960;
     std::optional<std::string> Services;                   // --services URL

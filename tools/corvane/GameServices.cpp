@@ -77,6 +77,7 @@ void GameServices::Shutdown() {
     if (_server) _server->Stop();
     _server.reset();
     _backend.reset();
+    Morrow::ServiceTrace::SetSink(nullptr);
 }
 
 void GameServices::DiscardRun() {

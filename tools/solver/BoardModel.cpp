@@ -279,9 +279,3 @@ std::string BoardModel::NameOf(int car) const {
     if (c.LotIndex >= 0) return "CarDatas[" + std::to_string(c.LotIndex) + "]";
     return "TunnelDatas[" + std::to_string(c.Tunnel) + "].TunnelCars[" + std::to_string(c.QueueIndex) + "]";
 }
-
-int BoardModel::BlockingRelationCount() const {
-    int count = 0;
-    for (const Car& car : Cars) count += static_cast<int>(car.Blockers.size() + car.TunnelsInTheWay.size());
-    return count;
-}

@@ -83,6 +83,4 @@ public:
 
     // "CarDatas[3]" or "TunnelDatas[1].TunnelCars[0]".
     std::string NameOf(int car) const;
-    // How many (car, car or tunnel in its way) pairs the level holds: a measure of how tangled it is.
-    int BlockingRelationCount() const;
 };

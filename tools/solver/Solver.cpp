@@ -414,7 +414,8 @@ Script MakeScript(const Puzzle& puzzle, const std::vector<int>& taps, const Boar
                 const bool took = !parked && before.Slots[static_cast<std::size_t>(k)] == 0;
                 parked = parked || took;
                 // A car filled in this tap may have filled with its last passenger: the whole walk.
-                if (state.Slots[static_cast<std::size_t>(k)] == 0 && (took || before.Slots[static_cast<std::size_t>(k)] != 0))
+                const bool freed = took || before.Slots[static_cast<std::size_t>(k)] != 0;
+                if (state.Slots[static_cast<std::size_t>(k)] == 0 && freed)
                     walking[static_cast<std::size_t>(k)] = layout.BoardingWalkTo(k) + kWalkMargin;
             }
         }
