@@ -250,13 +250,9 @@ const char* GameUsage() {
            "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
            "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
-<<<<<<< HEAD
-           "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n";
-=======
            "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
            "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
            "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
->>>>>>> main
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
