@@ -112,7 +112,8 @@ TEST_P(EveryWindow, BoardFitsBetweenTheBarsWithItsCountsAndLockedSlotsShowing) {
     Shot shot;
     nlohmann::json probe;
     const std::string size = std::to_string(c.Width) + "x" + std::to_string(c.Height);
-    if (!Run("--level 13 --frames 30 --size " + size, shot, &probe)) GTEST_SKIP() << "no GL context";
+    // Start-up (services, the board scene) takes its first frames; at 60 the board has stood for a moment.
+    if (!Run("--level 13 --frames 60 --size " + size, shot, &probe)) GTEST_SKIP() << "no GL context";
     ASSERT_EQ(shot.Width, c.Width);
     const float w = static_cast<float>(c.Width), h = static_cast<float>(c.Height);
 

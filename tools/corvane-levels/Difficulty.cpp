@@ -69,9 +69,10 @@ std::string DifficultyMeasure::Text() const {
     if (!Winnable) return "no win found";
     char text[240];
     std::snprintf(text, sizeof text,
-                  "score %.1f: %d taps, greedy-loss %.2f, random-loss %.2f, first-tap-dead %.2f, spare slots %d of %d, "
+                  "score %.1f: %d tap%s, greedy-loss %.2f, random-loss %.2f, first-tap-dead %.2f, spare slots %d of %d, "
                   "chain depth %d",
-                  Score, Taps, GreedyLoss, RandomLoss, FirstTapDead, SpareSlots, OpenSlots, ChainDepth);
+                  Score, Taps, Taps == 1 ? "" : "s", GreedyLoss, RandomLoss, FirstTapDead, SpareSlots, OpenSlots,
+                  ChainDepth);
     return text;
 }
 

@@ -532,9 +532,14 @@ int Generate(const std::vector<std::string>& words) {
             return n;
         }();
         std::ostringstream line;
-        line << name << ": " << g.Level->CarDatas.size() << " cars in the lot, " << g.Level->TunnelDatas.size()
-             << " tunnels with " << queued << " cars, " << g.Level->ColorMapping.Count() << " colours, "
-             << g.Level->UnlockedParkingSlot << " slots, " << g.Level->CustomerOrder.size() << " passengers; "
+        auto counted = [](std::size_t n, const char* one, const char* many) {
+            return std::to_string(n) + " " + (n == 1 ? one : many);
+        };
+        line << name << ": " << counted(g.Level->CarDatas.size(), "car", "cars") << " in the lot, "
+             << counted(g.Level->TunnelDatas.size(), "tunnel", "tunnels") << " with " << counted(queued, "car", "cars")
+             << ", " << counted(g.Level->ColorMapping.Count(), "colour", "colours") << ", "
+             << counted(static_cast<std::size_t>(g.Level->UnlockedParkingSlot), "slot", "slots") << ", "
+             << counted(g.Level->CustomerOrder.size(), "passenger", "passengers") << "; "
              << g.Measure.Text()
              << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)") << "; "
              << g.Attempts << " attempts";

@@ -237,7 +237,7 @@ const char* GameUsage() {
            "  --level N               start at level N\n"
            "  --seed S                seed of the game's random source\n"
            "  --size WxH              the window's size in pixels (default 540x960; each side at least 64)\n"
-           "  --screenshot FILE       render --frames N frames after start-up (default 120), write a PNG and exit\n"
+           "  --screenshot FILE       render --frames N frames (default 120), write a PNG and exit\n"
            "  --frames N              with --screenshot: how many frames to render before the picture\n"
            "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame\n"
@@ -504,7 +504,6 @@ int RunGame(const GameOptions& o) {
         if (script) player.emplace(*script, ui);
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
-        long gameFrames = 0;
         auto last = Clock::now();
         bool startNoticeShown = false;
         for (long frame = 0;; ++frame) {
@@ -559,15 +558,13 @@ int RunGame(const GameOptions& o) {
                     break;
                 }
             }
-            // A script that failed ends the run with its reason, before any screenshot.
+            // A script that cannot go on ends the run before any picture is taken.
             if (player && !player->Error().empty()) {
                 std::fprintf(stderr, "corvane: %s\n", player->Error().c_str());
                 exitCode = 2;
                 break;
             }
-            // --frames counts the frames of the game once start-up has handed over, whatever its services took.
-            if (gameManager->IsStartUpFinished()) ++gameFrames;
-            if (o.Screenshot && gameFrames >= o.Frames && (!player || player->Done())) {
+            if (o.Screenshot && frame + 1 >= o.Frames && (!player || player->Done())) {
                 Engine::Image image;
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
                     std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
