@@ -125,6 +125,7 @@ void ServiceBackend::AddRoutes() {
     add("GET", "/v1/health", "health", &ServiceBackend::Health);
     add("GET", "/v1/config", "config", &ServiceBackend::Config);
     add("POST", "/v1/auth/anonymous", "auth", &ServiceBackend::SignIn);
+    add("POST", "/v1/auth/token", "auth", &ServiceBackend::TokenSignIn);
     add("POST", "/v1/analytics/events", "analytics", &ServiceBackend::Events);
     add("POST", "/v1/crash", "crash", &ServiceBackend::Crash);
     add("POST", "/v1/attribution/first-open", "attribution", &ServiceBackend::FirstOpen);
@@ -209,6 +210,18 @@ Response ServiceBackend::SignIn(const Request& request) {
     Sql::Statement insert = _services.Prepare("INSERT INTO users (install_id, user_id, created_at) VALUES (?, ?, ?)");
     insert.Bind(1, install).Bind(2, std::string_view(id)).Bind(3, NowMs());
     if (!insert.Run()) return Error(500, "the user could not be stored");
+    return Json(200, {{"user_id", id}});
+}
+
+Response ServiceBackend::TokenSignIn(const Request& request) {
+    json body;
+    Response bad;
+    if (!ParseBody(request, body, bad)) return bad;
+    const std::string token = Text(body, "token");
+    if (token.empty() || token.size() > 4096) return Error(401, "token: missing or too long");
+    // The same credential signs in as the same user; the token itself is not kept.
+    char id[40];
+    std::snprintf(id, sizeof id, "t-%016llx", static_cast<unsigned long long>(Fnv1a("token:" + token)));
     return Json(200, {{"user_id", id}});
 }
 

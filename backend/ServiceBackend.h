@@ -85,6 +85,7 @@ private:
     Response Health(const Request&);
     Response Config(const Request&);
     Response SignIn(const Request&);
+    Response TokenSignIn(const Request&);
     Response Events(const Request&);
     Response Crash(const Request&);
     Response FirstOpen(const Request&);

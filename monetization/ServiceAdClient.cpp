@@ -105,6 +105,29 @@ void ServiceAdClient::Show(Platform::AdFormat format, const Platform::AdCallback
     }
 }
 
+void ServiceAdClient::ShowBanner() {
+    _bannerWanted = true;
+    const int i = Index(Platform::AdFormat::Banner);
+    if (_banner.IsOpen()) return;
+    if (!_ads[i]) {
+        Platform::AdCallbacks cb;
+        std::weak_ptr<ServiceAdClient> self = weak_from_this();
+        cb.OnLoaded = [self] {
+            if (auto client = self.lock(); client && client->_bannerWanted) client->ShowBanner();
+        };
+        Load(Platform::AdFormat::Banner, cb);
+        return;
+    }
+    Engine::World* world = Engine::World::CurrentOrNull();
+    if (!world) return;
+    _banner = TestAdvert::ShowBanner(*world, _ads[i]->Network);
+}
+
+void ServiceAdClient::HideBanner() {
+    _bannerWanted = false;
+    _banner.Close();
+}
+
 void ServiceAdClient::Tick(float dt) {
     if (!_showing) return;
     _showing->Remaining -= dt;

@@ -25,6 +25,10 @@ public:
     void Show(Platform::AdFormat format, const Platform::AdCallbacks& callbacks) override;
     void Tick(float unscaledDeltaTime) override;
     bool IsShowing() const override { return _showing.has_value(); }
+    // The banner of the banner unit along the bottom edge (loaded first when none is).
+    void ShowBanner() override;
+    void HideBanner() override;
+    bool IsBannerShown() const { return _banner.IsOpen(); }
     // The player pressed CloseAd.
     void CloseEarly();
 
@@ -49,6 +53,8 @@ private:
     std::optional<Ad> _ads[3];
     bool _loading[3] = {false, false, false};
     std::optional<Showing> _showing;
+    TestAdvert _banner;
+    bool _bannerWanted = false;
 };
 
 }  // namespace Morrow::MAX

@@ -84,6 +84,23 @@ TestAdvert TestAdvert::Show(Engine::World& world, const std::string& network, co
     return ad;
 }
 
+TestAdvert TestAdvert::ShowBanner(Engine::World& world, const std::string& network) {
+    TestAdvert ad;
+    Engine::Canvas* canvas = Engine::UiFactory::CreateCanvas(world, "TestBanner", SortingOrder - 1);
+    Engine::GameObject& root = canvas->GetGameObject();
+    world.DontDestroyOnLoad(&root);
+    Engine::Transform& t = root.GetTransform();
+    Engine::UiImage* strip = Engine::UiFactory::CreateImage(t, "Banner", {0.99f, 0.96f, 0.88f, 1.f}, {10.f, 150.f});
+    Engine::RectTransform* rect = strip->GetGameObject().GetComponent<Engine::RectTransform>();
+    rect->SetAnchors({0.f, 0.f}, {1.f, 0.f});
+    rect->SetSizeDelta({0.f, 150.f});
+    rect->SetAnchoredPosition({0.f, 75.f});
+    Label(strip->GetGameObject().GetTransform(), "Network", "Test banner \u00b7 " + network, 48.f, {900.f, 100.f},
+          {0.12f, 0.13f, 0.22f, 1.f}, true);
+    ad._root = &root;
+    return ad;
+}
+
 void TestAdvert::SetSecondsLeft(double seconds) {
     const int whole = std::max(0, static_cast<int>(std::ceil(seconds - 1e-6)));
     if (whole == _shown) return;

@@ -24,6 +24,9 @@ public:
     // Builds the advert in `world`; `onClose` runs when the player presses CloseAd.
     static TestAdvert Show(Engine::World& world, const std::string& network, const std::string& format, bool rewarded,
                            double seconds, std::function<void()> onClose);
+    // The banner: a strip along the bottom edge with the network's name; it takes no presses away
+    // from anything but itself.
+    static TestAdvert ShowBanner(Engine::World& world, const std::string& network);
     void SetSecondsLeft(double seconds);
     void Close();
     bool IsOpen() const { return static_cast<bool>(_root); }

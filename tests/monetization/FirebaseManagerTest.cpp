@@ -157,6 +157,9 @@ TEST_F(FirebaseManagerTest, SignInAndQueuedActionsRunOnceAfterInit) {
     fm->OnLoginFailCallbacks.push_back([&](FirebaseLoginFailReason r) { fails.push_back(r); });
     fm->LoginByFacebook("");
     EXPECT_EQ(fails, std::vector<FirebaseLoginFailReason>{FirebaseLoginFailReason::AccessTokenNULL});
+    fm->LoginByFacebook("a-token");
+    ASSERT_TRUE(RunUntil([&] { return signedIn > 2; }));
+    EXPECT_NE(fm->GetUserID(), user);
 }
 
 TEST_F(FirebaseManagerTest, OfflineEventsAreQueuedNotDroppedAndUserIdIsStable) {

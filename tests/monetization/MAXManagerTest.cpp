@@ -173,4 +173,22 @@ TEST_F(MAXManagerTest, BackendAdvertShowsTheNetworkCountsDownAndCloseAdGivesNoRe
     Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
 }
 
+TEST_F(MAXManagerTest, BannerIsLoadedFromTheBackendShownAlongTheBottomAndHidden) {
+    InProcess(R"({"ads":{"banner":{"network":"Gull Ads"}}})");
+    auto client = std::make_shared<ServiceAdClient>();
+    MAXManager* max = Create(client);
+    ASSERT_TRUE(RunUntil([&] { return max->IsInitFinished(); }));
+    max->ShowBanner();
+    ASSERT_TRUE(RunUntil([&] { return client->IsBannerShown(); }));
+    Engine::GameObject* banner = world.World().Find("TestBanner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_NE(banner->GetTransform().Find("Banner")->Find("Network")->GetGameObject().GetComponent<Engine::Text>()->GetText().find(
+                  "Gull Ads"),
+              std::string::npos);
+    max->HideBanner();
+    world.Frame();
+    EXPECT_FALSE(client->IsBannerShown());
+    EXPECT_EQ(world.World().Find("TestBanner"), nullptr);
+}
+
 }  // namespace

@@ -35,7 +35,6 @@
 #include "engine/World.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
-#include "monetization/ServiceTrace.h"
 #include "platform/HapticVibrator.h"
 #include "platform/LocalAdClient.h"
 #include "services/PoolManager.h"
@@ -426,9 +425,6 @@ int RunGame(const GameOptions& o) {
         };
         screens.OnMessage = [&trace](const std::string& text) { trace.Write("message", {{"text", text}}); };
         screens.OnEnd = [&trace](const bool isWin) { trace.Write("end", {{"result", isWin ? "win" : "lose"}}); };
-        Morrow::ServiceTrace::SetSink([&trace](const std::string& type, const nlohmann::ordered_json& fields) {
-            trace.Write(type, fields);
-        });
         Game::Domain::GameModel::SetSaveObserver([&trace](const Game::Domain::GameData& data) {
             trace.Write("save", {{"Level", data.Level},
                                  {"Gold", data.Gold.Value},
@@ -631,8 +627,8 @@ int RunGame(const GameOptions& o) {
         Vibration::SetObserver(nullptr);
         BoardEvents::SetListener(nullptr);
         Pemmel::GUI::ScreenEvents::Listener() = {};
-        Game::Domain::GameModel::SetSaveObserver(nullptr);
         Morrow::ServiceTrace::SetSink(nullptr);
+        Game::Domain::GameModel::SetSaveObserver(nullptr);
     }
     return exitCode;
 }
