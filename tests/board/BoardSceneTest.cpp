@@ -147,7 +147,7 @@ TEST_F(BoardScene, ShippedLevelsCoverLockedSlotsEverySizeBlockedCarsAHardLevelAn
         hard = hard || level.Difficulty == LevelDifficulty::Hard;
         items = items || !level.ItemRewards.empty();
         for (const std::int32_t id : level.ItemRewards) {
-            EXPECT_GE(id, 1) << "level " << n;
+            EXPECT_GE(id, 0) << "level " << n;
             EXPECT_TRUE(itemIds.insert(id).second) << "item " << id << " is the reward of two levels";
         }
         for (const CarController* car : Board().Cars()) {

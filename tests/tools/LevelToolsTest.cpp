@@ -383,7 +383,7 @@ void Place(CarData& car, float x, float z, float angle = 0.f) {
 INSTANTIATE_TEST_SUITE_P(
     Tools, LevelProblem,
     ::testing::Values(ProblemCase{"ItemThatIsNoItem", [](LevelConfig& l) { l.ItemRewards = {4, -1}; },
-                                  "ItemRewards[1]: -1 is not an item (items count from 1)"},
+                                  "ItemRewards[1]: -1 is not an item (items count from 0)"},
                       ProblemCase{"AbsurdReward", [](LevelConfig& l) { l.GoldReward = 1e30f; },
                                   "GoldReward: 1e+30 gold is outside 0 to 1000000"},
                       ProblemCase{"NegativeRevivePrice", [](LevelConfig& l) { l.GoldRevive = -1.f; },

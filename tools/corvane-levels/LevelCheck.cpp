@@ -170,9 +170,9 @@ LevelCheck CheckLevel(const LevelConfig& level, const GameConfig& config, const 
     for (const std::string& p : CheckLevelAgainstConfig(level, config)) problems.push_back(p);
     for (const std::string& p : CheckLevelAgainstSlots(level, layout.SlotCount)) problems.push_back(p);
     for (std::size_t i = 0; i < level.ItemRewards.size(); ++i)
-        if (level.ItemRewards[i] < 1)
+        if (level.ItemRewards[i] < 0)
             problems.push_back("ItemRewards[" + std::to_string(i) + "]: " + std::to_string(level.ItemRewards[i]) +
-                               " is not an item (items count from 1)");
+                               " is not an item (items count from 0)");
     CheckColours(level, problems);
     std::optional<BoardModel> model;
     try {
@@ -219,7 +219,7 @@ std::vector<std::string> CheckLevelSet(const std::vector<LevelSetEntry>& levels)
             problems.push_back(name + ": Level: says " + std::to_string(entry.Level->Level) + " in the file of level " +
                                std::to_string(*number));
         for (const std::int32_t id : entry.Level->ItemRewards) {
-            if (id < 1) continue;  // CheckLevel reports it with the level
+            if (id < 0) continue;  // CheckLevel reports it with the level
             const auto [it, fresh] = itemOwner.try_emplace(id, name);
             if (!fresh)
                 problems.push_back(name + ": ItemRewards: item " + std::to_string(id) + " is also the reward of " +
