@@ -370,6 +370,10 @@ Engine::Text* WorldCountLabel(GameObject& anchor, const std::string& name, const
     Engine::Text* text = Engine::UiFactory::CreateText(backing->GetTransform(), name, "", fontSize, size);
     text->Bold = true;
     text->Color = {1.f, 1.f, 1.f, 1.f};
+    // A long line (three or four figures) shrinks the figures instead of breaking them over two lines.
+    text->AutoSize = true;
+    text->FontSizeMax = fontSize;
+    text->FontSizeMin = fontSize * 0.5f;
     return text;
 }
 
