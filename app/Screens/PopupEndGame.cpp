@@ -1,4 +1,5 @@
 #include "app/Screens/PopupEndGame.h"
+#include "app/Screens/ScreenActions.h"
 
 #include "app/Domain/ChallengeConfig.h"
 #include "app/Domain/GameModel.h"
@@ -24,16 +25,6 @@ namespace {
 
 using Game::Domain::GameModel;
 using Morrow::Firebase::FirebaseManager;
-
-void PlayClick() {
-    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-}
-
-float PercentLeft() {
-    LevelManager* board = LevelManager::Instance();
-    CustomerLineController* line = board ? board->GetCustomerLineController() : nullptr;
-    return line ? line->PercentCustomerLeft() : 0.f;
-}
 
 std::string LevelStr() {
     const GameModel* model = GameAccess::Model();

@@ -1,4 +1,5 @@
 #include "app/Screens/PopupPowerup.h"
+#include "app/Screens/ScreenActions.h"
 
 #include "app/Domain/GameModel.h"
 #include "app/Screens/PopupManager.h"
@@ -15,16 +16,6 @@
 
 namespace Pemmel::GUI {
 namespace {
-
-void PlayClick() {
-    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-}
-
-float PercentLeft() {
-    LevelManager* board = LevelManager::Instance();
-    CustomerLineController* line = board ? board->GetCustomerLineController() : nullptr;
-    return line ? line->PercentCustomerLeft() : 0.f;
-}
 
 void SendPowerupEvent(const PowerupType type, const char* how) {
     const Game::Domain::GameModel* model = GameAccess::Model();

@@ -1,4 +1,5 @@
 #include "app/Screens/PopupSettings.h"
+#include "app/Screens/ScreenActions.h"
 
 #include "app/Domain/GameModel.h"
 #include "app/Screens/GUIManager.h"
@@ -9,10 +10,6 @@
 
 namespace Pemmel::GUI {
 namespace {
-
-void PlayClick() {
-    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-}
 
 UIItemSettings* SwitchAt(Engine::GameObject* frame, const std::size_t child) {
     if (!frame) return nullptr;

@@ -1,4 +1,5 @@
 #include "app/Screens/ScreenMainGame.h"
+#include "app/Screens/ScreenActions.h"
 
 #include "app/Domain/GameModel.h"
 #include "app/Domain/ItemsConfig.h"
@@ -18,13 +19,6 @@
 #include <algorithm>
 
 namespace Pemmel::GUI {
-namespace {
-
-void PlayClick() {
-    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-}
-
-}  // namespace
 
 void UIItemOwned::Setup(const std::string* icon) {
     if (Engine::UiImage* image = _icon.Get()) {

@@ -1,4 +1,5 @@
 #include "app/Screens/ScreenPlay.h"
+#include "app/Screens/ScreenActions.h"
 
 #include "app/Domain/GameModel.h"
 #include "app/Domain/ItemsConfig.h"
@@ -24,19 +25,6 @@
 #include <exception>
 
 namespace Pemmel::GUI {
-namespace {
-
-void PlayClick() {
-    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-}
-
-float PercentLeft() {
-    LevelManager* board = LevelManager::Instance();
-    CustomerLineController* line = board ? board->GetCustomerLineController() : nullptr;
-    return line ? line->PercentCustomerLeft() : 0.f;
-}
-
-}  // namespace
 
 const char* PowerupName(const PowerupType type) {
     switch (type) {
