@@ -1,4 +1,5 @@
 #include "backend/Scenario.h"
+#include "backend/JsonDepth.h"
 
 #include <fstream>
 #include <sstream>
@@ -131,7 +132,12 @@ std::optional<Scenario> Scenario::Load(const std::filesystem::path& file, std::s
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    const nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    const std::string text = ss.str();
+    if (!NestingWithin(text, 64)) {
+        error = file.string() + ": nests deeper than 64 levels";
+        return std::nullopt;
+    }
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         error = file.string() + ": not valid JSON";
         return std::nullopt;

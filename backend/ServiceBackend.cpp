@@ -1,4 +1,5 @@
 #include "backend/ServiceBackend.h"
+#include "backend/JsonDepth.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,10 @@ Response Error(int status, const std::string& message) { return Json(status, {{"
 
 // Parses a request body that must be a JSON object; `out` is an error response when it is not.
 bool ParseBody(const Request& request, json& body, Response& out) {
+    if (!NestingWithin(request.Body, MaxRequestNesting)) {
+        out = Error(400, "the body nests deeper than " + std::to_string(MaxRequestNesting) + " levels");
+        return false;
+    }
     body = json::parse(request.Body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
         out = Error(400, "the body is not a JSON object");
@@ -227,6 +232,8 @@ Response ServiceBackend::TokenSignIn(const Request& request) {
 
 Response ServiceBackend::Events(const Request& request) {
     // Ordered: the parameters are stored in the order the game sent them.
+    if (!NestingWithin(request.Body, MaxRequestNesting))
+        return Error(400, "the body nests deeper than " + std::to_string(MaxRequestNesting) + " levels");
     const nlohmann::ordered_json body = nlohmann::ordered_json::parse(request.Body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return Error(400, "the body is not a JSON object");
     const std::string install = Text(body, "install_id");

@@ -1,6 +1,7 @@
 // The service backend's endpoints against their scenario outcomes, in process and over HTTP, and
 // the stand-alone server started on a free port.
 #include "backend/HttpServer.h"
+#include "backend/JsonDepth.h"
 #include "backend/ServiceBackend.h"
 #include "engine/Async/MainThreadQueue.h"
 #include "platform/HttpTransport.h"
@@ -134,6 +135,18 @@ TEST(BackendTest, UntrustedRequestsAreRefusedWithoutHarm) {
     EXPECT_EQ(b->StoredEventCount(), 0);
     EXPECT_EQ(b->Handle(Get("/v1/ads/fill", {{"format", "popup"}, {"unit", "u"}})).Answer.Status, 400);
     EXPECT_EQ(b->Handle(Get("/v1/analytics/events")).Answer.Status, 405);
+    // Parameters nested a few hundred thousand deep are refused before anything is parsed or stored
+    // (writing them back out would recurse once per level); brackets inside strings do not count.
+    for (const char* path : {"/v1/analytics/events", "/v1/auth/anonymous"}) {
+        Backend::Request deep = Post(path, {});
+        const std::string brackets(300000, '[');
+        deep.Body = R"({"install_id": "i", "events": [{"seq": 9, "name": "n", "params": {"p": )" + brackets +
+                    std::string(300000, ']') + "}}]}";
+        EXPECT_EQ(b->Handle(deep).Answer.Status, 400) << path;
+    }
+    EXPECT_EQ(b->StoredEventCount(), 0);
+    EXPECT_TRUE(Backend::NestingWithin(R"({"a": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"[[["})", 2));
+    EXPECT_FALSE(Backend::NestingWithin("[[[]]]", 2));
 }
 
 TEST(BackendTest, SignInFirstOpenCrashAndAdFill) {
