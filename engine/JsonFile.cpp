@@ -235,4 +235,27 @@ JsonFile ReadJsonFile(const std::filesystem::path& path, const JsonLimits& limit
     return ParseJson(read.Bytes, path.string(), limits);
 }
 
+bool JsonNestingWithin(std::string_view text, const int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace Engine

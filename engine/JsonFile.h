@@ -51,6 +51,18 @@ std::string JsonShown(const nlohmann::json& value, std::size_t maxChars = 40);
 // float within [lo, hi], or the throw ("Car.Speed: expected a number from 0 to 200, got 1e+30").
 float RequireNumber(const nlohmann::json& value, const std::string& field, double lo, double hi);
 
+// True when no array or object in `text` lies more than `maxDepth` levels deep (strings skipped).
+bool JsonNestingWithin(std::string_view text, int maxDepth);
+
+// Untrusted text in memory (a server's answer): the parsed value, or a discarded value when the text
+// is malformed or nests deeper than `maxDepth` (writing such a value out again would recurse once per
+// level). Never throws.
+template <class J = nlohmann::json>
+J ParseUntrusted(std::string_view text, int maxDepth = 64) {
+    if (!JsonNestingWithin(text, maxDepth)) return J(J::value_t::discarded);
+    return J::parse(text, nullptr, false);
+}
+
 // A message of the parser or of another library, cut to a length a log line can carry.
 std::string ShortMessage(std::string_view text, std::size_t maxChars = 240);
 

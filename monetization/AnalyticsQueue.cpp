@@ -2,6 +2,7 @@
 
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/Log.h"
+#include "engine/JsonFile.h"
 #include "platform/HttpTransport.h"
 
 #include <nlohmann/json.hpp>
@@ -185,7 +186,7 @@ void AnalyticsQueue::OnResult(int status, const std::string& body, const std::st
     std::vector<std::int64_t> sent;
     sent.swap(_inFlight);
     if (status == 200) {
-        const auto j = nlohmann::json::parse(body, nullptr, false);
+        const auto j = Engine::ParseUntrusted(body);
         std::vector<std::int64_t> acked;
         if (j.is_object() && j.contains("acknowledged") && j["acknowledged"].is_array()) {
             for (const auto& v : j["acknowledged"]) {

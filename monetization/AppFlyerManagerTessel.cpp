@@ -4,6 +4,7 @@
 #include "engine/Math.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
+#include "engine/JsonFile.h"
 #include "monetization/DataParameterTracking.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/ServiceTrace.h"
@@ -98,7 +99,7 @@ bool AppFlyerManagerTessel::ParseConversionData(const std::string& text,
         error = "conversion data larger than " + std::to_string(MaxConversionBytes) + " bytes";
         return false;
     }
-    const auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+    const auto j = Engine::ParseUntrusted<nlohmann::ordered_json>(text);
     if (j.is_discarded() || !j.is_object()) {
         error = "conversion data is not a JSON object";
         return false;
@@ -153,7 +154,7 @@ void AppFlyerManagerTessel::didReceivePurchaseRevenueError(const std::string& er
 }
 
 void AppFlyerManagerTessel::didReceivePurchaseRevenueValidationInfo(const std::string& validationInfo) {
-    const auto j = nlohmann::json::parse(validationInfo, nullptr, false);
+    const auto j = Engine::ParseUntrusted(validationInfo);
     if (j.is_discarded()) {
         Line("didReceivePurchaseRevenueValidationInfo", "not valid JSON");
         return;

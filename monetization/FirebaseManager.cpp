@@ -6,6 +6,7 @@
 #include "engine/Settings.h"
 #include "engine/Storage.h"
 #include "engine/World.h"
+#include "engine/JsonFile.h"
 #include "monetization/CrashReporter.h"
 #include "monetization/ServiceTrace.h"
 #include "platform/HttpTransport.h"
@@ -259,7 +260,7 @@ void FirebaseManager::SignIn(const std::string& path, const std::string& token) 
     Platform::Services::Send(std::move(request), [alive = std::weak_ptr<bool>(_alive),
                                                   self = Engine::Ref<FirebaseManager>(this)](const Platform::HttpResult& r) {
         if (alive.expired() || !self) return;
-        const auto j = nlohmann::json::parse(r.Body, nullptr, false);
+        const auto j = Engine::ParseUntrusted(r.Body);
         const bool ok = r.Status == 200 && j.is_object() && j.contains("user_id") && j["user_id"].is_string() &&
                         !j["user_id"].get<std::string>().empty() && j["user_id"].get<std::string>().size() <= 128;
         if (!ok) {

@@ -143,7 +143,7 @@ void RemoteConfig::Fetch(double nowSeconds, int timeoutMs, std::function<void(Ou
             return done(Outcome::Success);
         }
         if (r.Status != 200) return done(Outcome::Error);
-        const auto j = nlohmann::ordered_json::parse(r.Body, nullptr, false);
+        const auto j = Engine::ParseUntrusted<nlohmann::ordered_json>(r.Body);
         if (j.is_discarded() || !j.is_object() || !j.contains("values") || !j["values"].is_object()) {
             Engine::Log::Warning("Firebase | remote configuration answer is not a values object; ignored");
             return done(Outcome::Error);

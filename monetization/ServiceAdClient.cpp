@@ -2,6 +2,7 @@
 
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/World.h"
+#include "engine/JsonFile.h"
 #include "platform/HttpTransport.h"
 
 #include <nlohmann/json.hpp>
@@ -49,7 +50,7 @@ void ServiceAdClient::Load(Platform::AdFormat format, const Platform::AdCallback
         auto client = self.lock();
         if (!client) return;
         client->_loading[i] = false;
-        const auto j = nlohmann::json::parse(r.Body, nullptr, false);
+        const auto j = Engine::ParseUntrusted(r.Body);
         if (r.Status != 200 || !j.is_object() || !j.value("filled", false)) {
             const std::string why = !r.Answered() ? r.Error : r.Status != 200 ? "status " + std::to_string(r.Status) : "no fill";
             if (callbacks.OnLoadFailed) callbacks.OnLoadFailed(why);

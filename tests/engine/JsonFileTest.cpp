@@ -114,4 +114,16 @@ TEST(JsonFile, RequiredNumbersNameTheirRange) {
     }
 }
 
+// A server's answer: deep nesting is a discarded value, not a value that ends the game when it is
+// written out again; brackets and escaped quotes inside strings do not count.
+TEST(JsonFile, UntrustedTextNestedTooDeepIsDiscarded) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    EXPECT_TRUE(Engine::ParseUntrusted(deep).is_discarded());
+    EXPECT_TRUE(Engine::ParseUntrusted<nlohmann::ordered_json>("{\"a\": " + deep + "}").is_discarded());
+    const auto ok = Engine::ParseUntrusted(R"({"a": "[[[[ \" {{{{", "b": [[1]]})", 3);
+    ASSERT_TRUE(ok.is_object());
+    EXPECT_EQ(ok["b"][0][0], 1);
+    EXPECT_TRUE(Engine::ParseUntrusted("{not json").is_discarded());
+}
+
 }  // namespace
