@@ -1,5 +1,5 @@
 #include "backend/Scenario.h"
-#include "backend/JsonDepth.h"
+#include "engine/JsonFile.h"
 
 #include <fstream>
 #include <sstream>
@@ -133,7 +133,7 @@ std::optional<Scenario> Scenario::Load(const std::filesystem::path& file, std::s
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
-    if (!NestingWithin(text, 64)) {
+    if (!Engine::JsonNestingWithin(text, 64)) {
         error = file.string() + ": nests deeper than 64 levels";
         return std::nullopt;
     }

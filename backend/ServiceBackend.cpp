@@ -1,5 +1,6 @@
 #include "backend/ServiceBackend.h"
-#include "backend/JsonDepth.h"
+
+#include "engine/JsonFile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,8 +26,8 @@ Response Error(int status, const std::string& message) { return Json(status, {{"
 
 // Parses a request body that must be a JSON object; `out` is an error response when it is not.
 bool ParseBody(const Request& request, json& body, Response& out) {
-    if (!NestingWithin(request.Body, MaxRequestNesting)) {
-        out = Error(400, "the body nests deeper than " + std::to_string(MaxRequestNesting) + " levels");
+    if (!Engine::JsonNestingWithin(request.Body, ServiceBackend::MaxRequestNesting)) {
+        out = Error(400, "the body nests deeper than " + std::to_string(ServiceBackend::MaxRequestNesting) + " levels");
         return false;
     }
     body = json::parse(request.Body, nullptr, false);
@@ -232,7 +233,7 @@ Response ServiceBackend::TokenSignIn(const Request& request) {
 
 Response ServiceBackend::Events(const Request& request) {
     // Ordered: the parameters are stored in the order the game sent them.
-    if (!NestingWithin(request.Body, MaxRequestNesting))
+    if (!Engine::JsonNestingWithin(request.Body, MaxRequestNesting))
         return Error(400, "the body nests deeper than " + std::to_string(MaxRequestNesting) + " levels");
     const nlohmann::ordered_json body = nlohmann::ordered_json::parse(request.Body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return Error(400, "the body is not a JSON object");

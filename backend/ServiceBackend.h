@@ -52,6 +52,10 @@ class ServiceBackend {
 public:
     // Largest request body taken (bigger ones are answered 413).
     static constexpr size_t MaxBodyBytes = 1 << 20;
+    // Requests of the game nest a few levels at most (a batch, an event, its parameters). Deeper
+    // bodies are refused before they are parsed: writing stored parameters out again recurses once
+    // per level, so a few hundred thousand brackets would end the server.
+    static constexpr int MaxRequestNesting = 16;
     static constexpr size_t MaxBatchEvents = 500;
 
     ServiceBackend() = default;

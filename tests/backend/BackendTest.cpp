@@ -1,9 +1,9 @@
 // The service backend's endpoints against their scenario outcomes, in process and over HTTP, and
 // the stand-alone server started on a free port.
 #include "backend/HttpServer.h"
-#include "backend/JsonDepth.h"
 #include "backend/ServiceBackend.h"
 #include "engine/Async/MainThreadQueue.h"
+#include "engine/JsonFile.h"
 #include "platform/HttpTransport.h"
 #include "support/HeadlessWorld.h"
 
@@ -145,8 +145,8 @@ TEST(BackendTest, UntrustedRequestsAreRefusedWithoutHarm) {
         EXPECT_EQ(b->Handle(deep).Answer.Status, 400) << path;
     }
     EXPECT_EQ(b->StoredEventCount(), 0);
-    EXPECT_TRUE(Backend::NestingWithin(R"({"a": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"[[["})", 2));
-    EXPECT_FALSE(Backend::NestingWithin("[[[]]]", 2));
+    EXPECT_TRUE(Engine::JsonNestingWithin(R"({"a": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"[[["})", 2));
+    EXPECT_FALSE(Engine::JsonNestingWithin("[[[]]]", 2));
 }
 
 TEST(BackendTest, SignInFirstOpenCrashAndAdFill) {
