@@ -49,8 +49,13 @@ void IAPManager::Init(Engine::GameObject& initObject, std::shared_ptr<const IAPS
 }
 
 void IAPManager::StartStore() {
-    if (!_client || _initInFlight || isInititalized) return;
+    if (!_client || isInititalized) return;
+    if (_initInFlight) {
+        _askAgain = true;  // asked while an attempt is out: one more once it has failed
+        return;
+    }
     _initInFlight = true;
+    _askAgain = false;
     const Engine::Ref<IAPManager> self(this);
     _client->FetchProducts([self](bool ok, std::vector<Morrow::IAP::StoreProductInfo> products, std::string message) {
         IAPManager* m = self.Get();
@@ -62,6 +67,7 @@ void IAPManager::StartStore() {
             listener->OnInitialized(products);
         } else {
             listener->OnInitializeFailed(message);
+            if (m->_askAgain) m->StartStore();
         }
     });
 }

@@ -92,6 +92,7 @@ private:
     std::shared_ptr<const IAPSettings> _settings;
     bool _initStarted = false;
     bool _initInFlight = false;
+    bool _askAgain = false;
     bool _paymentOpen = false;     // from the press until the purchase is settled
     bool _awaitingStore = false;   // the purchase request is out
     bool _restoring = false;

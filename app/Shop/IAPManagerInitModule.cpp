@@ -6,6 +6,8 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
+#include "engine/Ui/Canvas.h"
+#include "engine/Ui/UiFactory.h"
 #include "engine/World.h"
 
 void IAPManagerInitModule::Init(Engine::GameObject& container) {
@@ -21,9 +23,10 @@ void IAPManagerInitModule::Init(Engine::GameObject& container) {
         Engine::Log::Error("[IAPManager]: no purchase overlay template " + canvas);
         return;
     }
-    // The overlay is a canvas of its own, drawn over the popups; it lives for the run.
-    Engine::GameObject* overlay = world.Instantiate(*t, nullptr);
-    world.DontDestroyOnLoad(overlay);
+    // The overlay lies on a canvas of its own, drawn over the popups; it lives for the run.
+    Engine::Canvas* root = Engine::UiFactory::CreateCanvas(world, "IAPCanvasRoot", IAPCanvas::SortingOrder);
+    world.DontDestroyOnLoad(&root->GetGameObject());
+    Engine::GameObject* overlay = world.Instantiate(*t, &root->GetTransform());
     overlay->GetTransform().SetLocalPosition({0.f, 0.f, 0.f});
     overlay->GetTransform().SetLocalScale({1.f, 1.f, 1.f});
     IAPManager::SetOverlay(overlay->GetComponent<IAPCanvas>());

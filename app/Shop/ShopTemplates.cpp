@@ -41,7 +41,7 @@ constexpr Vector4 Purple{0.62f, 0.42f, 0.95f, 1.f};
 constexpr Vector4 Coral{0.96f, 0.40f, 0.42f, 1.f};
 constexpr Vector4 Red{0.86f, 0.18f, 0.22f, 1.f};
 constexpr Vector4 Sky{0.35f, 0.64f, 0.98f, 1.f};
-constexpr Vector4 Sand{0.98f, 0.90f, 0.72f, 1.f};
+constexpr Vector4 Orange{1.f, 0.58f, 0.20f, 1.f};
 
 constexpr Vector2 Middle{0.5f, 0.5f};
 constexpr Vector2 Top{0.5f, 1.f};
@@ -104,7 +104,8 @@ Engine::Button* Chunky(Transform& parent, const std::string& name, std::string t
         if (auto* caption = label->GetGameObject().GetComponent<Engine::Text>()) {
             caption->AutoSize = true;
             caption->FontSizeMax = fontSize;
-            caption->FontSizeMin = 24.f;
+            caption->FontSizeMin = 20.f;
+            caption->WordWrap = false;
             RectTransform* area = label->GetGameObject().GetComponent<RectTransform>();
             area->Stretch();
             area->SetSizeDelta({-24.f, -20.f});
@@ -121,13 +122,19 @@ Engine::Text* ButtonLabel(Engine::Button& button) {
 // ---------------------------------------------------------------------------- reward view
 
 void BuildRewardView(GameObject& root) {
-    RootRect(root).SetSizeDelta({150.f, 150.f});
+    RootRect(root).SetSizeDelta({150.f, 140.f});
     Transform& t = root.GetTransform();
     auto* view = root.AddComponent<ItemRewardView>();
-    view->_icon = Place(Picture(t, "Icon", "icon_gold", {96.f, 96.f}, Gold), Top, {0.f, -50.f});
-    view->_txtAmount = Place(Label(t, "Amount", "0", 44.f, {150.f, 52.f}, Ink), Bottom, {0.f, 26.f});
-    Engine::UiImage* bonus = Place(Panel(t, "Bonus", Red, {86.f, 36.f}, 18.f), TopRight, {-20.f, -10.f});
-    Label(bonus->GetTransform(), "Text", "BONUS", 24.f, {80.f, 32.f}, White);
+    view->_icon = Place(Picture(t, "Icon", "icon_gold", {84.f, 84.f}, Gold), Top, {0.f, -48.f});
+    Engine::Text* amount = Place(Label(t, "Amount", "0", 42.f, {150.f, 48.f}, White), Bottom, {0.f, 24.f});
+    amount->WordWrap = false;
+    amount->ShadowOffset = {0.f, -3.f};
+    view->_txtAmount = amount;
+    // The bonus ribbon crosses the top of the picture.
+    Engine::UiImage* bonus = Place(Panel(t, "Bonus", Red, {104.f, 32.f}, 16.f), Top, {0.f, -10.f});
+    Engine::Text* mark = Label(bonus->GetTransform(), "Text", "BONUS", 24.f, {98.f, 30.f}, White);
+    mark->WordWrap = false;
+    mark->FontSizeMin = 14.f;
     view->_bonus = &bonus->GetGameObject();
     bonus->GetGameObject().SetActive(false);
 }
@@ -159,20 +166,20 @@ ItemPanelScript* BuildPanel(Transform& card, const Engine::Template* rewardPfb, 
                                 {(w - 340.f) * 0.5f + 30.f, -46.f});
         panel->nameText->Alignment = Engine::TextAlignment::Left;
         for (int i = 0; i < look.Rewards; ++i) {
-            RectTransform* slot = Factory::CreateRect(p, "Reward" + std::to_string(i), {150.f, 150.f});
-            Place(slot, {0.f, 0.5f}, {30.f + 75.f + 150.f * static_cast<float>(i), -30.f});
+            RectTransform* slot = Factory::CreateRect(p, "Reward" + std::to_string(i), {150.f, 140.f});
+            Place(slot, {0.f, 0.5f}, {24.f + 75.f + 150.f * static_cast<float>(i), -30.f});
             panel->_rootRewardViews.push_back({&slot->GetGameObject(), i < static_cast<int>(look.Bonus.size()) && look.Bonus[i]});
         }
-        buy = Place(Chunky(p, ItemPanelScript::BuyButtonName(look.Key), "", Green, {280.f, 130.f}, 48.f), {1.f, 0.5f},
-                    {-170.f, -24.f});
-        panel->purchasedText = Place(Label(p, "Purchased", "Purchased!", 34.f, {280.f, 44.f}, White), {1.f, 0.5f}, {-170.f, 70.f});
+        buy = Place(Chunky(p, ItemPanelScript::BuyButtonName(look.Key), "", Green, {300.f, 124.f}, 46.f), {1.f, 0.5f},
+                    {-180.f, -24.f});
+        panel->purchasedText = Place(Label(p, "Purchased", "Purchased!", 32.f, {300.f, 44.f}, Gold), {1.f, 0.5f}, {-180.f, 70.f});
     } else {
         panel->nameText = Place(Label(p, "Name", ProductKeyName(look.Key), 40.f, {w - 30.f, 56.f}, White), Top, {0.f, -40.f});
-        RectTransform* slot = Factory::CreateRect(p, "Reward0", {150.f, 150.f});
-        Place(slot, Middle, {0.f, 20.f});
+        RectTransform* slot = Factory::CreateRect(p, "Reward0", {150.f, 140.f});
+        Place(slot, Middle, {0.f, 40.f});
         panel->_rootRewardViews.push_back({&slot->GetGameObject(), !look.Bonus.empty() && look.Bonus[0]});
-        buy = Place(Chunky(p, ItemPanelScript::BuyButtonName(look.Key), "", Green, {w - 40.f, 110.f}, 40.f), Bottom, {0.f, 70.f});
-        panel->purchasedText = Place(Label(p, "Purchased", "Purchased!", 30.f, {w - 30.f, 40.f}, White), Bottom, {0.f, 142.f});
+        buy = Place(Chunky(p, ItemPanelScript::BuyButtonName(look.Key), "", Green, {w - 36.f, 100.f}, 40.f), Bottom, {0.f, 64.f});
+        panel->purchasedText = Place(Label(p, "Purchased", "Purchased!", 28.f, {w - 30.f, 36.f}, Gold), Bottom, {0.f, 132.f});
     }
     (void)h;
     panel->purchasedText->GetGameObject().SetActive(false);
@@ -214,10 +221,10 @@ void BuildShop(GameObject& root) {
                                     ProductKeyType::Luxury_Coins_Pack, ProductKeyType::Ultimate_Coins_Pack};
     for (int i = 0; i < 6; ++i) {
         const float x = (static_cast<float>(i % 3) - 1.f) * 315.f;
-        const float y = i < 3 ? -890.f : -1230.f;
-        looks.push_back({coins[i], {300.f, 320.f}, {x, y}, Blue, 1, {i >= 1}, false});
+        const float y = i < 3 ? -900.f : -1260.f;
+        looks.push_back({coins[i], {300.f, 340.f}, {x, y}, Blue, 1, {i >= 1}, false});
     }
-    looks.push_back({ProductKeyType::Watch_Ads_Golds, {940.f, 190.f}, {0.f, -1505.f}, Gold, 1, {false}, true});
+    looks.push_back({ProductKeyType::Watch_Ads_Golds, {940.f, 190.f}, {0.f, -1540.f}, Orange, 1, {false}, true});
     for (const PanelLook& look : looks) popup->_itemIAPs.emplace_back(BuildPanel(c, reward, look));
 
     Engine::Button* restore = Place(Chunky(c, "Restore", "Restore Purchases", Navy, {560.f, 120.f}, 48.f), Bottom, {0.f, 95.f});
@@ -229,10 +236,7 @@ void BuildShop(GameObject& root) {
 // ---------------------------------------------------------------------------- purchase overlay
 
 void BuildOverlay(GameObject& root) {
-    root.SetLayer(Engine::Layers::UI);
-    auto* canvas = root.AddComponent<Engine::Canvas>();
-    canvas->SortingOrder = IAPCanvas::SortingOrder;
-    canvas->Rect();
+    RootRect(root).Stretch();
     Transform& t = root.GetTransform();
     auto* overlay = root.AddComponent<IAPCanvas>();
 
