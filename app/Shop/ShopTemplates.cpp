@@ -167,19 +167,19 @@ ItemPanelScript* BuildPanel(Transform& card, const Engine::Template* rewardPfb, 
         panel->nameText->Alignment = Engine::TextAlignment::Left;
         for (int i = 0; i < look.Rewards; ++i) {
             RectTransform* slot = Factory::CreateRect(p, "Reward" + std::to_string(i), {150.f, 140.f});
-            Place(slot, {0.f, 0.5f}, {24.f + 75.f + 150.f * static_cast<float>(i), -30.f});
+            Place(slot, {0.f, 0.5f}, {24.f + 75.f + 150.f * static_cast<float>(i), -38.f});
             panel->_rootRewardViews.push_back({&slot->GetGameObject(), i < static_cast<int>(look.Bonus.size()) && look.Bonus[i]});
         }
         buy = Place(Chunky(p, ItemPanelScript::BuyButtonName(look.Key), "", Green, {300.f, 124.f}, 46.f), {1.f, 0.5f},
                     {-180.f, -24.f});
         panel->purchasedText = Place(Label(p, "Purchased", "Purchased!", 32.f, {300.f, 44.f}, Gold), {1.f, 0.5f}, {-180.f, 70.f});
     } else {
-        panel->nameText = Place(Label(p, "Name", ProductKeyName(look.Key), 40.f, {w - 30.f, 56.f}, White), Top, {0.f, -40.f});
+        panel->nameText = Place(Label(p, "Name", ProductKeyName(look.Key), 38.f, {w - 30.f, 52.f}, White), Top, {0.f, -34.f});
         RectTransform* slot = Factory::CreateRect(p, "Reward0", {150.f, 140.f});
-        Place(slot, Middle, {0.f, 40.f});
+        Place(slot, Middle, {0.f, 36.f});
         panel->_rootRewardViews.push_back({&slot->GetGameObject(), !look.Bonus.empty() && look.Bonus[0]});
-        buy = Place(Chunky(p, ItemPanelScript::BuyButtonName(look.Key), "", Green, {w - 36.f, 100.f}, 40.f), Bottom, {0.f, 64.f});
-        panel->purchasedText = Place(Label(p, "Purchased", "Purchased!", 28.f, {w - 30.f, 36.f}, Gold), Bottom, {0.f, 132.f});
+        buy = Place(Chunky(p, ItemPanelScript::BuyButtonName(look.Key), "", Green, {w - 36.f, 96.f}, 40.f), Bottom, {0.f, 60.f});
+        panel->purchasedText = Place(Label(p, "Purchased", "Purchased!", 26.f, {w - 30.f, 28.f}, Gold), Bottom, {0.f, 124.f});
     }
     (void)h;
     panel->purchasedText->GetGameObject().SetActive(false);
@@ -224,7 +224,7 @@ void BuildShop(GameObject& root) {
         const float y = i < 3 ? -900.f : -1260.f;
         looks.push_back({coins[i], {300.f, 340.f}, {x, y}, Blue, 1, {i >= 1}, false});
     }
-    looks.push_back({ProductKeyType::Watch_Ads_Golds, {940.f, 190.f}, {0.f, -1540.f}, Orange, 1, {false}, true});
+    looks.push_back({ProductKeyType::Watch_Ads_Golds, {940.f, 230.f}, {0.f, -1560.f}, Orange, 1, {false}, true});
     for (const PanelLook& look : looks) popup->_itemIAPs.emplace_back(BuildPanel(c, reward, look));
 
     Engine::Button* restore = Place(Chunky(c, "Restore", "Restore Purchases", Navy, {560.f, 120.f}, 48.f), Bottom, {0.f, 95.f});
