@@ -166,8 +166,8 @@ void IAPManager::BuyProduct(const ProductKeyType key) {
         if (m) m->StartStore();  // the store may answer by the next press
         return;
     }
-    if (m->_paymentOpen) {
-        Engine::Log::Info(std::string("[IAPManager]: ") + ProductKeyName(key) + ": a payment is already open");
+    if (m->_paymentOpen || m->_restoring) {
+        Engine::Log::Info(std::string("[IAPManager]: ") + ProductKeyName(key) + ": a payment or restoration is already open");
         OnPurchaseFailded.Invoke(key, PurchaseFailureReason::ExistingPurchasePending);
         return;
     }

@@ -385,3 +385,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FreePackCase>& c) { return std::string(c.param.Name); });
 
 }  // namespace
+
+namespace {
+
+struct ShopFileCase {
+    const char* Name;
+    bool Settings;       // IAPSettings, else ShopConfig
+    const char* Text;
+    const char* Member;  // what the message must name
+};
+
+class ShopFileTest : public ::testing::TestWithParam<ShopFileCase> {};
+
+TEST_P(ShopFileTest, BadFileIsRefusedNamingTheMember) {
+    const ShopFileCase& c = GetParam();
+    std::string message;
+    try {
+        const auto json = nlohmann::json::parse(c.Text);
+        if (c.Settings) {
+            IAPSettings::FromJson(json, "IAPSettings.json");
+        } else {
+            ShopConfig::FromJson(json, "ShopConfig.json");
+        }
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find(c.Member), std::string::npos) << "message: " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShopFileTest,
+    ::testing::Values(
+        ShopFileCase{"NoItems", true, R"({})", "storeItems"},
+        ShopFileCase{"IdWithSpaces", true, R"({"storeItems": [{"id": "a b", "productKeyType": 2, "productType": 0}]})",
+                     "storeItems[0].id"},
+        ShopFileCase{"FreePackInTheStore", true,
+                     R"({"storeItems": [{"id": "a", "productKeyType": "Watch_Ads_Golds", "productType": 0}]})",
+                     "storeItems[0].productKeyType"},
+        ShopFileCase{"PackTwice", true,
+                     R"({"storeItems": [{"id": "a", "productKeyType": 2, "productType": 0}, {"id": "b", "productKeyType": "Small_Coins_Pack", "productType": 0}]})",
+                     "storeItems[1].productKeyType"},
+        ShopFileCase{"UnknownType", true, R"({"storeItems": [{"id": "a", "productKeyType": 2, "productType": 5}]})",
+                     "storeItems[0].productType"},
+        ShopFileCase{"UnknownPack", false, R"({"_productIAP": [{"Key": "Gem_Pack", "Value": {}}]})", "_productIAP[0].Key"},
+        ShopFileCase{"NoTitle", false, R"({"_productIAP": [{"Key": "Prime_Pack", "Value": {"Rewards": [{"RewardTye": 0, "Value": 5}]}}]})",
+                     "_productIAP[0].Value.Title"},
+        ShopFileCase{"NoReward", false, R"({"_productIAP": [{"Key": "Prime_Pack", "Value": {"Title": "P", "Rewards": []}}]})",
+                     "_productIAP[0].Value.Rewards"},
+        ShopFileCase{"RewardOfNoKind", false,
+                     R"({"_productIAP": [{"Key": "Prime_Pack", "Value": {"Title": "P", "Rewards": [{"RewardTye": 7, "Value": 5}]}}]})",
+                     "_productIAP[0].Value.Rewards[0].RewardTye"},
+        ShopFileCase{"NegativeReward", false,
+                     R"({"_productIAP": [{"Key": "Prime_Pack", "Value": {"Title": "P", "Rewards": [{"RewardTye": 0, "Value": -5}]}}]})",
+                     "_productIAP[0].Value.Rewards[0].Value"}),
+    [](const ::testing::TestParamInfo<ShopFileCase>& c) { return std::string(c.param.Name); });
+
+TEST(ShopFiles, ShippedFilesNameEveryStorePackOnceAndEveryPackHasRewards) {
+    Engine::LoadError error;
+    const auto settings = IAPSettings::Load(&error);
+    ASSERT_TRUE(settings) << error.Text();
+    const auto config = ShopConfig::Load(&error);
+    ASSERT_TRUE(config) << error.Text();
+    EXPECT_EQ(settings->storeItems.size(), 8u);
+    for (int k = 0; k < ProductKeyCount; ++k) EXPECT_TRUE(config->Get(static_cast<ProductKeyType>(k))) << k;
+}
+
+}  // namespace
