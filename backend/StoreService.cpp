@@ -2,6 +2,7 @@
 
 #include "backend/ServiceBackend.h"
 #include "engine/JsonFile.h"
+#include "engine/Log.h"
 #include "engine/Resources.h"
 
 #include <openssl/evp.h>
@@ -174,6 +175,7 @@ bool StoreService::Open(const std::filesystem::path& stateDir, std::string& erro
         if (!WritePrivate(keyFile, Hex(raw.data(), len) + "\n", error)) return false;
     }
     if (_catalogue.empty()) _catalogue = LoadCatalogue(error);
+    if (_catalogue.empty()) Engine::Log::Error("The store sells nothing: " + error);
     return CreateTables(error);
 }
 

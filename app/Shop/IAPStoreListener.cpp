@@ -10,6 +10,7 @@
 #include "monetization/AppFlyerManagerTessel.h"
 #include "monetization/FirebaseManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -107,17 +108,36 @@ bool IAPStoreListener::ProcessPurchase(const Morrow::IAP::StorePurchase& purchas
     return true;
 }
 
-void IAPStoreListener::Confirm(const std::string& transactionId) {
+double IAPStoreListener::ConfirmRetrySeconds(const int attempt) {
+    double seconds = 2.0;
+    for (int i = 1; i < attempt && seconds < 60.0; ++i) seconds *= 2.0;
+    return std::min(seconds, 60.0);
+}
+
+void IAPStoreListener::Confirm(const std::string& transactionId, const int attempt) {
     IAPManager* m = manager.Get();
     Morrow::IAP::IAPStoreClient* client = m ? m->Client() : nullptr;
     if (!client) return;
     _confirming.insert(transactionId);
     const Engine::Ref<IAPStoreListener> self(this);
-    client->Confirm(transactionId, [self, transactionId](bool confirmed) {
+    client->Confirm(transactionId, [self, transactionId, attempt](bool confirmed) {
         if (confirmed) CrashPoint("purchase-after-confirm");
-        if (!confirmed) Engine::Log::Warning("[IAPManager]: " + transactionId + " not confirmed; it comes again at the next start");
-        if (IAPStoreListener* l = self.Get()) l->_confirming.erase(transactionId);
+        IAPStoreListener* l = self.Get();
+        if (confirmed || !l) {
+            if (l) l->_confirming.erase(transactionId);
+            return;
+        }
+        const double wait = ConfirmRetrySeconds(attempt);
+        Engine::Log::Warning("[IAPManager]: " + transactionId + " not confirmed; trying again in " +
+                             std::to_string(static_cast<int>(wait)) + " s");
+        // Still counted as confirming, so a delivery meanwhile grants and confirms nothing twice.
+        l->ConfirmLater(transactionId, attempt + 1).Forget();
     });
+}
+
+Engine::Task<> IAPStoreListener::ConfirmLater(std::string transactionId, const int attempt) {
+    co_await Engine::Delay(ConfirmRetrySeconds(attempt - 1), Engine::TimeScaling::Unscaled);
+    Confirm(transactionId, attempt);
 }
 
 void IAPStoreListener::Report(const IAPItem& item, const Morrow::IAP::StorePurchase& purchase) {

@@ -5,7 +5,8 @@
 //   2. the id must belong to an item, else it is logged and left with the store;
 //   3. a transaction the save does not hold has its pack's rewards and its id written in one save;
 //      one the save holds grants nothing;
-//   4. then the store is told to confirm it (restorations are confirmed already).
+//   4. then the store is told to confirm it (restorations are confirmed already); a confirmation
+//      that fails is tried again after 2, 4, 8 ... 60 s while the game runs, and at the next start.
 // A transaction delivered twice while its confirmation is out is processed once.
 // Depends on IAPManager, IAPStoreClient, GameModel, ShopConfig, analytics and attribution.
 #pragma once
@@ -14,6 +15,7 @@
 #include "app/Shop/IAPTypes.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "engine/Task.h"
 #include "monetization/IAPStoreClient.h"
 
 #include <map>
@@ -45,8 +47,12 @@ public:
     IAPItem* ItemOf(std::string_view id) const;
     int ConfirmsInFlight() const { return static_cast<int>(_confirming.size()); }
 
+    // Seconds before confirmation attempt n (1-based) is made again after a failure: 2, 4, ... 60.
+    static double ConfirmRetrySeconds(int attempt);
+
 private:
-    void Confirm(const std::string& transactionId);
+    void Confirm(const std::string& transactionId, int attempt = 1);
+    Engine::Task<> ConfirmLater(std::string transactionId, int attempt);
     void Report(const IAPItem& item, const Morrow::IAP::StorePurchase& purchase);
     std::set<std::string, std::less<>> _confirming;
 };

@@ -31,9 +31,11 @@ void PopupShop::OnDestroy() {
 void PopupShop::InitProducts() {
     for (const Engine::Ref<ItemPanelScript>& ref : _itemIAPs)
         if (ItemPanelScript* panel = ref.Get()) panel->GetGameObject().SetActive(false);
+    bool anyProduct = false;
     for (int k = 0; k < ProductKeyCount; ++k) {
         const auto key = static_cast<ProductKeyType>(k);
         const Morrow::IAP::StoreProductInfo* product = IAPManager::GetProduct(key);
+        anyProduct |= product != nullptr;
         if (!product && key != ProductKeyType::Watch_Ads_Golds) {
             Engine::Log::Info(std::string("Null product :") + ProductKeyName(key));
             continue;
@@ -50,6 +52,7 @@ void PopupShop::InitProducts() {
         panel->Init();
         panel->Present(product);
     }
+    if (Engine::GameObject* note = _storeUnavailable.Get()) note->SetActive(!anyProduct);
 }
 
 void PopupShop::RestoreButton() {

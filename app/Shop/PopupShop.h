@@ -6,6 +6,7 @@
 
 #include "app/Screens/PopupBase.h"
 #include "app/Shop/ItemPanelScript.h"
+#include "engine/GameObject.h"
 #include "engine/Object.h"
 
 #include <vector>
@@ -16,6 +17,8 @@ class PopupShop : public PopupBase {
 public:
     static constexpr const char* PopupName = "PopupShop";
     std::vector<Engine::Ref<ItemPanelScript>> _itemIAPs;
+    // Shown while the store sells nothing (offline, not yet answered): the shop is not simply empty.
+    Engine::Ref<Engine::GameObject> _storeUnavailable;
 
     void Start() override;
     void OnActivated() override;

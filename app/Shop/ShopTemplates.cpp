@@ -227,6 +227,12 @@ void BuildShop(GameObject& root) {
     looks.push_back({ProductKeyType::Watch_Ads_Golds, {940.f, 230.f}, {0.f, -1560.f}, Orange, 1, {false}, true});
     for (const PanelLook& look : looks) popup->_itemIAPs.emplace_back(BuildPanel(c, reward, look));
 
+    Engine::UiImage* note = Place(Panel(c, "StoreUnavailable", Navy, {900.f, 300.f}, 44.f), Top, {0.f, -600.f});
+    Label(note->GetTransform(), "Text", "The store cannot be reached right now. Please try again later.", 50.f, {820.f, 240.f},
+          White, false);
+    note->GetGameObject().SetActive(false);
+    popup->_storeUnavailable = &note->GetGameObject();
+
     Engine::Button* restore = Place(Chunky(c, "Restore", "Restore Purchases", Navy, {560.f, 120.f}, 48.f), Bottom, {0.f, 95.f});
     restore->OnClick.AddListener(*popup, [p = Engine::Ref<Pemmel::GUI::PopupShop>(popup)] {
         if (Pemmel::GUI::PopupShop* x = p.Get()) x->RestoreButton();

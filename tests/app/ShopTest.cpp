@@ -173,6 +173,7 @@ TEST_F(ShopTest, ShopWithoutAStoreShowsOnlyTheFreePackAndBuyingSaysTheNetworkFai
     PopupShop* shop = OpenShop();
     EXPECT_FALSE(Panel(shop, ProductKeyType::Small_Coins_Pack)->GetGameObject().ActiveSelf());
     EXPECT_TRUE(Panel(shop, ProductKeyType::Watch_Ads_Golds)->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(shop->_storeUnavailable->ActiveSelf());
     IAPManager::BuyProduct(ProductKeyType::Small_Coins_Pack);
     EXPECT_EQ(IAPManager::Overlay()->MessageText(), "Network error. Please try again later");
     IAPManager::RestorePurchases();
@@ -182,6 +183,7 @@ TEST_F(ShopTest, ShopWithoutAStoreShowsOnlyTheFreePackAndBuyingSaysTheNetworkFai
     IAPManager::BuyProduct(ProductKeyType::Small_Coins_Pack);
     Until([] { return IAPManager::Instance()->isInititalized; });
     EXPECT_TRUE(Panel(shop, ProductKeyType::Small_Coins_Pack)->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(shop->_storeUnavailable->ActiveSelf());
     EXPECT_EQ(Model().GetGold(), gold0);
 }
 
@@ -448,6 +450,29 @@ TEST(ShopFiles, ShippedFilesNameEveryStorePackOnceAndEveryPackHasRewards) {
     ASSERT_TRUE(config) << error.Text();
     EXPECT_EQ(settings->storeItems.size(), 8u);
     for (int k = 0; k < ProductKeyCount; ++k) EXPECT_TRUE(config->Get(static_cast<ProductKeyType>(k))) << k;
+}
+
+}  // namespace
+
+namespace {
+
+class ShopRetryTest : public ShopTest {};
+
+TEST_F(ShopRetryTest, ConfirmationThatFailsIsTriedAgainAndTheGrantIsNotRepeated) {
+    StartStore();
+    PopupShop* shop = OpenShop();
+    Press(shop->GetGameObject(), "Buy_Small_Coins_Pack");
+    // The store takes the purchase, then stops answering before the confirmation.
+    Press(IAPManager::Overlay()->GetGameObject(), "Buy");
+    transport->SetReachable(false);  // the purchase's answer is on its way; the confirmation is not
+    Until([this] { return Model().GameData().Transactions.size() == 1; });
+    hw.Seconds(1.0);
+    EXPECT_EQ(backend->StoreTransactionCount("pending"), 1);
+    transport->SetReachable(true);
+    hw.Seconds(IAPStoreListener::ConfirmRetrySeconds(1) + IAPStoreListener::ConfirmRetrySeconds(2) + 1.0);
+    EXPECT_EQ(backend->StoreTransactionCount("confirmed"), 1);
+    EXPECT_EQ(Model().GetGold(), gold0 + 500.f);
+    EXPECT_EQ(IAPStoreListener::ConfirmRetrySeconds(10), 60.0);
 }
 
 }  // namespace
