@@ -139,7 +139,7 @@ bool IAPManager::IsBusy() {
     const IAPCanvas* overlay = Overlay();
     const PaymentSheet* sheet = overlay ? overlay->GetGameObject().GetComponent<PaymentSheet>() : nullptr;
     if (sheet && sheet->IsShown()) return false;  // waiting on the player, not on the store
-    return m->_awaitingStore || m->_restoring || (overlay && overlay->IsLoadingShown());
+    return m->_initInFlight || m->_awaitingStore || m->_restoring || (overlay && overlay->IsLoadingShown());
 }
 
 int IAPManager::OutstandingWork() {

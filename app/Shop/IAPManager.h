@@ -64,8 +64,9 @@ public:
     static void SetOverlay(IAPCanvas* overlay);
     static IAPCanvas* Overlay() { return _overlay.Get(); }
 
-    // True while a payment or restoration waits on the store (not on the player's answer in the
-    // payment sheet): scripted runs wait then.
+    // True while the store's catalogue, a payment or a restoration is awaited from the store (not
+    // while the payment sheet waits on the player): scripted runs wait then, so a script sees the
+    // same shop whatever the network's speed.
     static bool IsBusy();
     // Store requests not yet answered (purchases, confirmations, restorations).
     static int OutstandingWork();
