@@ -1048,6 +1048,21 @@ void GLRenderer::EndFrame() {
     _stats = _current;
 }
 
+GpuMemory GLRenderer::Memory() const {
+    const Impl& m = *_impl;
+    GpuMemory g;
+    const auto size = static_cast<std::size_t>(m.ImageAtlas.Size);
+    g.Atlas = size * size * 4u;
+    g.AtlasUsed = size * static_cast<std::size_t>(std::min(m.ImageAtlas.ShelfY + m.ImageAtlas.ShelfHeight, m.ImageAtlas.Size)) * 4u;
+    for (const auto& [name, t] : m.Textures)
+        g.Textures += static_cast<std::size_t>(t.Width) * static_cast<std::size_t>(t.Height + 4) * 4u;
+    const std::size_t pixel = static_cast<std::size_t>(m.Width) * static_cast<std::size_t>(m.Height) * 4u;
+    if (m.FboColor) g.Targets += pixel;
+    if (m.FboDepth) g.Targets += pixel;
+    if (m.MsColor) g.Targets += pixel * static_cast<std::size_t>(_samples) * 2u;  // colour and depth
+    return g;
+}
+
 bool GLRenderer::ReadPixels(Image& out) {
     Impl& m = *_impl;
     if (!m.FrameOpen && !m.HasFrame) return false;

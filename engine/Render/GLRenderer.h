@@ -51,6 +51,14 @@ struct GLRendererSettings {
     bool DropUploadedPixels = false;
 };
 
+// What the renderer holds in GPU memory, in bytes (on a software driver, in the process's own memory).
+struct GpuMemory {
+    std::size_t Atlas = 0;      // the shared atlas texture
+    std::size_t AtlasUsed = 0;  // the rows of it that pictures occupy
+    std::size_t Textures = 0;   // images on textures of their own
+    std::size_t Targets = 0;    // the frame's render targets (multisampled colour and depth, resolved colour)
+};
+
 class GLRenderer final : public Renderer {
 public:
     // Needs the window's GL context to be current; nullptr with `error` filled when the context is too
@@ -70,6 +78,7 @@ public:
 
     GLRendererSettings& Settings() { return _settings; }
     int Samples() const { return _samples; }
+    GpuMemory Memory() const;
 
     struct Impl;
 
