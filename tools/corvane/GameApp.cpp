@@ -467,9 +467,9 @@ int RunGame(const GameOptions& o) {
     Engine::MixerAudio audio;
     audio.Open();  // silent when there is no audio device
     Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
-    Art::RegisterAll(Engine::ImageRegistry::Shared());
+    Art::RegisterAll(Engine::ImageRegistry::Shared());  // each picture is drawn when first shown
 #ifdef __GLIBC__
-    malloc_trim(0);  // the art's and the clips' scratch (on worker threads' heaps) goes back to the system
+    malloc_trim(0);  // the clips' scratch goes back to the system
 #endif
 
     GameServices services;
