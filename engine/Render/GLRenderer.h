@@ -12,10 +12,11 @@
 //   5. particles: each ParticleSystem's soft dots, simulated here for the eye only (its own random
 //      numbers; the game's state is never read back from them)
 // DrawList then draws the screen quads on top, in list order.
-// Images (sprites, UI, font atlases) up to 1022 pixels a side share one 2048 x 2048 atlas texture with
+// Images (sprites, UI, font atlases) up to 1022 pixels a side share a 2048 x 1024 atlas texture with
 // a white block for plain colours, so sprites and the UI each cost one draw call however their pictures
-// interleave; larger images get textures of their own (with a white band, so plain quads join their
-// draws too). A new Image::Version is uploaded again at its next use.
+// interleave; a further page of the same size opens when one is full (up to four); larger images get
+// textures of their own (with a white band, so plain quads join their draws too). A new Image::Version
+// is uploaded again at its next use.
 // A busy board costs about eight draw calls: one per built-in mesh in use, one each for shadows,
 // sprites, particles and the UI.
 // Limits: material textures are not applied to meshes (the built-in meshes have no texture coordinates);
