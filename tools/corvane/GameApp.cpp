@@ -54,6 +54,8 @@
 #include <malloc.h>
 #endif
 #include <fstream>
+#include <map>
+#include <string>
 #include <numeric>
 #include <vector>
 
@@ -233,6 +235,35 @@ private:
     Engine::Vector2 _pressAt{0.f};
     std::string _error;
 };
+
+// One line of where the memory went, for the memory benchmark (bench/peak-memory): the process's peak
+// and current resident memory from /proc/self/status, what the heap holds, the pixels images still keep
+// on the CPU and what the renderer holds on the GPU (on a software driver, also the process's own).
+void PrintMemory(const Engine::GLRenderer& renderer) {
+    std::map<std::string, double> status;
+    std::ifstream file("/proc/self/status");
+    for (std::string line; std::getline(file, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(0, colon);
+        if (key == "VmHWM" || key == "VmRSS" || key == "RssAnon" || key == "RssFile")
+            status[key] = std::strtod(line.c_str() + colon + 1, nullptr) / 1024.0;  // kB to MB
+    }
+    double heap = 0.0;
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    heap = static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0;
+#endif
+    std::size_t pixels = 0;
+    for (const auto& [name, image] : Engine::ImageRegistry::Shared().All())
+        if (image) pixels += image->Rgba.capacity();
+    const Engine::GpuMemory gpu = renderer.Memory();
+    const auto mb = [](std::size_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
+    std::printf("memory: peak_rss_mb=%.1f rss_mb=%.1f anon_mb=%.1f file_mb=%.1f heap_mb=%.1f cpu_pixels_mb=%.1f "
+                "atlas_mb=%.1f atlas_used_mb=%.1f textures_mb=%.1f targets_mb=%.1f\n",
+                status["VmHWM"], status["VmRSS"], status["RssAnon"], status["RssFile"], heap, mb(pixels), mb(gpu.Atlas),
+                mb(gpu.AtlasUsed), mb(gpu.Textures), mb(gpu.Targets));
+}
 
 }  // namespace
 
@@ -436,9 +467,9 @@ int RunGame(const GameOptions& o) {
     Engine::MixerAudio audio;
     audio.Open();  // silent when there is no audio device
     Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
-    Art::RegisterAll(Engine::ImageRegistry::Shared());
+    Art::RegisterAll(Engine::ImageRegistry::Shared());  // each picture is drawn when first shown
 #ifdef __GLIBC__
-    malloc_trim(0);  // the art's and the clips' scratch (on worker threads' heaps) goes back to the system
+    malloc_trim(0);  // the clips' scratch goes back to the system
 #endif
 
     GameServices services;
@@ -616,6 +647,7 @@ int RunGame(const GameOptions& o) {
             // Frames over the 2 ms budget of the game's own CPU time, and the slowest.
             const auto over = std::count_if(totalMs.begin(), totalMs.end(), [](double ms) { return ms > 2.0; });
             std::printf("frame-stats: over_2ms=%ld total_max_ms=%.3f\n", static_cast<long>(over), Percentile(totalMs, 1.0));
+            PrintMemory(*renderer);
         }
     }
     renderer.reset();  // before the window and its GL context
