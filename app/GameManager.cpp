@@ -1,6 +1,7 @@
 #include "app/GameManager.h"
 
 #include "app/Screens/GUIManager.h"
+#include "app/Shop/IAPManager.h"
 #include "board/MainGameScene.h"
 #include "engine/Async/FrameRate.h"
 #include "engine/Async/SceneLoader.h"
@@ -121,6 +122,8 @@ void GameManager::InitAppsFlyer() {
 void GameManager::InitIAPManager() {
     if (_iapManagerInitModule) _iapManagerInitModule(GetGameObject());
 }
+
+void GameManager::WaitForPurchaseWork(const double seconds) { IAPManager::WaitForOutstanding(seconds); }
 
 Engine::Task<> GameManager::WaitForPool() {
     const double start = GetWorld().Clock().UnscaledTime;

@@ -10,6 +10,7 @@
 
 #include "backend/Scenario.h"
 #include "backend/Sqlite.h"
+#include "backend/StoreService.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,9 @@ public:
     std::int64_t StoredEventCount();
     std::int64_t StoredEventCount(const std::string& installId, std::int64_t seq);
     std::int64_t CrashReportCount();
+    // The store's public key (hex) and its transactions in one state (store.sqlite).
+    std::string StorePublicKey() const;
+    std::int64_t StoreTransactionCount(const std::string& state);
 
 private:
     using Handler = std::function<Response(const Request&)>;
@@ -103,6 +107,7 @@ private:
     Sql::Statement _insertEvent;
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
+    StoreService _store;
 };
 
 // A request of a client: install ids and ad units are short runs of letters, digits, '-' and '_'.

@@ -5,6 +5,7 @@
 #include "SimOptions.h"
 #include "app/Art/SpriteArt.h"
 #include "app/GameManager.h"
+#include "app/Shop/IAPManager.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/ScreenEvents.h"
@@ -100,6 +101,8 @@ public:
         if (!_t0) return;
         // An advert covers the board: the script waits until it has closed.
         if (GameServices::AdvertShown()) return;
+        // So does a payment or a restoration that waits on the store.
+        if (IAPManager::IsBusy()) return;
         if (_releasePending) {
             // The finger lifts one frame after it went down, as a quick tap does.
             queue.Push({Engine::PointerEvent::Release, _pressAt, 1});
@@ -286,7 +289,8 @@ const char* GameUsage() {
            "                          'ui NAME': press the visible button whose object name or label is NAME\n"
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
            "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
-           "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
+           "                          ExitPlay, Shop, Next, Prev, Buy_<Pack>, Buy,\n"
+           "                          Cancel, Restore), right after the action before it\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
            "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
            "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
@@ -636,6 +640,7 @@ int RunGame(const GameOptions& o) {
 #endif
             window->Present();
         }
+        GameManager::WaitForPurchaseWork(2.0);
         services.Shutdown();
 
         if (o.FrameStats > 0) {
