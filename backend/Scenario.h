@@ -4,6 +4,8 @@
 // default scenario is "everything answers" at once.
 #pragma once
 
+#include "backend/AdConsentScenario.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -41,6 +43,8 @@ struct Scenario {
     // The conversion data as sent (may be anything: clients must not trust it).
     std::string ConversionData = R"({"media_source":"organic","campaign":"none"})";
     unsigned Seed = 1;
+    // Consent region and the app-open and banner fills ("consent", "admob").
+    AdConsentScenario AdConsent;
 
     const EndpointBehaviour& Behaviour(std::string_view endpoint) const;
     const AdFormatScenario& Ad(std::string_view format) const;

@@ -97,7 +97,8 @@ bool ServiceBackend::CreateTables(std::string& error) {
                        &error) &&
         _services.Exec("CREATE TABLE IF NOT EXISTS first_opens (install_id TEXT PRIMARY KEY, device_id TEXT NOT NULL, "
                        "received_at INTEGER NOT NULL)",
-                       &error);
+                       &error) &&
+        _adConsent.CreateTables(error);
     if (!ok) return false;
     _insertEvent = _analytics.Prepare(
         "INSERT OR IGNORE INTO events (install_id, seq, name, params, received_at) VALUES (?, ?, ?, ?, ?)", &error);
@@ -137,6 +138,7 @@ void ServiceBackend::AddRoutes() {
     add("POST", "/v1/attribution/first-open", "attribution", &ServiceBackend::FirstOpen);
     add("GET", "/v1/attribution/conversion", "attribution", &ServiceBackend::Conversion);
     add("GET", "/v1/ads/fill", "ads", &ServiceBackend::AdFill);
+    _adConsent.AddRoutes([this](const char* m, const char* p, const char* e, Handler h) { _routes.push_back({m, p, e, std::move(h)}); });
 }
 
 Reply ServiceBackend::Handle(const Request& request) {
@@ -334,6 +336,11 @@ std::int64_t ServiceBackend::StoredEventCount(const std::string& installId, std:
     Sql::Statement s = _analytics.Prepare("SELECT COUNT(*) FROM events WHERE install_id = ? AND seq = ?");
     s.Bind(1, installId).Bind(2, seq);
     return s.Step() ? s.Int(0) : -1;
+}
+
+std::int64_t ServiceBackend::AdmobFillRequests(const std::string& format, bool personalized) {
+    std::lock_guard lock(_mutex);
+    return _adConsent.FillRequests(format, personalized);
 }
 
 std::int64_t ServiceBackend::CrashReportCount() {

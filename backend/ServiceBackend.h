@@ -8,6 +8,7 @@
 // Thread-safe: the HTTP server calls Handle from its worker threads.
 #pragma once
 
+#include "backend/AdConsentService.h"
 #include "backend/Scenario.h"
 #include "backend/Sqlite.h"
 
@@ -75,6 +76,8 @@ public:
     std::int64_t StoredEventCount();
     std::int64_t StoredEventCount(const std::string& installId, std::int64_t seq);
     std::int64_t CrashReportCount();
+    // App-open or banner fill requests received, personalised or not.
+    std::int64_t AdmobFillRequests(const std::string& format, bool personalized);
 
 private:
     using Handler = std::function<Response(const Request&)>;
@@ -103,6 +106,7 @@ private:
     Sql::Statement _insertEvent;
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
+    AdConsentService _adConsent{_scenario, _random, _services};
 };
 
 // A request of a client: install ids and ad units are short runs of letters, digits, '-' and '_'.
