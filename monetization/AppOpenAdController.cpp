@@ -29,7 +29,8 @@ void AppOpenAdController::Init() {
 }
 
 void AppOpenAdController::LoadAd() {
-    if (_isLoadingAd) return;
+    // One request at a time; the advert on screen loads the next one when it closes.
+    if (_isLoadingAd || _showing) return;
     _appOpenAd.reset();
     Engine::Log::Info("[AOA]: Loading the app open ad.");
     _isLoadingAd = true;
