@@ -118,6 +118,7 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
         }
     }
     if (!StoreScenario::Parse(j, s.Store, error)) return std::nullopt;
+    if (!AdConsentScenario::Parse(j, s.AdConsent, error)) return std::nullopt;
     if (auto it = j.find("attribution"); it != j.end() && it->is_object()) {
         if (auto c = it->find("conversion_data"); c != it->end())
             s.ConversionData = c->is_string() ? c->get<std::string>() : c->dump();

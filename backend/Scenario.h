@@ -5,6 +5,7 @@
 #pragma once
 
 #include "backend/StoreScenario.h"
+#include "backend/AdConsentScenario.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,8 @@ struct Scenario {
     std::string ConversionData = R"({"media_source":"organic","campaign":"none"})";
     unsigned Seed = 1;
     StoreScenario Store;  // how purchases are answered
+    // Consent region and the app-open and banner fills ("consent", "admob").
+    AdConsentScenario AdConsent;
 
     const EndpointBehaviour& Behaviour(std::string_view endpoint) const;
     const AdFormatScenario& Ad(std::string_view format) const;

@@ -8,6 +8,7 @@
 // Thread-safe: the HTTP server calls Handle from its worker threads.
 #pragma once
 
+#include "backend/AdConsentService.h"
 #include "backend/Scenario.h"
 #include "backend/Sqlite.h"
 #include "backend/StoreService.h"
@@ -79,6 +80,8 @@ public:
     // The store's public key (hex) and its transactions in one state (store.sqlite).
     std::string StorePublicKey() const;
     std::int64_t StoreTransactionCount(const std::string& state);
+    // App-open or banner fill requests received, personalised or not.
+    std::int64_t AdmobFillRequests(const std::string& format, bool personalized);
 
 private:
     using Handler = std::function<Response(const Request&)>;
@@ -108,6 +111,7 @@ private:
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
     StoreService _store;
+    AdConsentService _adConsent{_scenario, _random, _services};
 };
 
 // A request of a client: install ids and ad units are short runs of letters, digits, '-' and '_'.

@@ -117,7 +117,14 @@ void GameServices::DiscardRun() {
 
 bool GameServices::AdvertShown() {
     auto* max = Morrow::MAX::MAXManager::Instance();
-    return max && max->Client() && max->Client()->IsShowing();
+    if (max && max->Client() && max->Client()->IsShowing()) return true;
+    auto* admob = Morrow::Admob::GoogleAdTessel::Instance();
+    return admob && admob->IsAppOpenAdShown();
+}
+
+bool GameServices::ConsentFormShown() {
+    auto* admob = Morrow::Admob::GoogleAdTessel::Instance();
+    return admob && admob->IsConsentFormShown();
 }
 
 std::string GameServices::Describe() const {
