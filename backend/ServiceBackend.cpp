@@ -137,6 +137,7 @@ void ServiceBackend::AddRoutes() {
     add("POST", "/v1/attribution/first-open", "attribution", &ServiceBackend::FirstOpen);
     add("GET", "/v1/attribution/conversion", "attribution", &ServiceBackend::Conversion);
     add("GET", "/v1/ads/fill", "ads", &ServiceBackend::AdFill);
+    _routes.push_back({"GET", ContentService::PathPrefix, "content", [this](const Request& r) { return _content.Serve(r, _scenario.Content); }});
 }
 
 Reply ServiceBackend::Handle(const Request& request) {
@@ -145,7 +146,9 @@ Reply ServiceBackend::Handle(const Request& request) {
     const Route* route = nullptr;
     bool pathKnown = false;
     for (const Route& r : _routes) {
-        if (r.Path != request.Path) continue;
+        // A path ending in '/' routes everything under it (static content).
+        const bool under = r.Path.ends_with('/') && request.Path.starts_with(r.Path);
+        if (r.Path != request.Path && !under) continue;
         pathKnown = true;
         if (r.Method == request.Method) route = &r;
     }

@@ -97,6 +97,8 @@ public:
     TweenManager& Tweens() { return *_tweens; }
     Engine::Physics& Physics() { return *_physics; }
     TemplateRegistry& Templates() { return _templates; }
+    // True while the world is being torn down (objects are going; nothing should be loaded or unloaded).
+    bool IsShuttingDown() const { return _shuttingDown; }
 
     void SetInputHook(std::function<void()> hook) { _inputHook = std::move(hook); }
     void SetRenderHook(std::function<void()> hook) { _renderHook = std::move(hook); }
