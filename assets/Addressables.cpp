@@ -348,15 +348,14 @@ Engine::Task<> RunLoad(std::shared_ptr<OperationState> state, std::string addres
 Engine::Task<> RunLocations(std::shared_ptr<OperationState> state, std::string label) {
     const long generation = S().Generation;
     co_await Engine::NextFrame();
-    co_await AwaitCatalog();
+    const auto wait = RequestCatalog();
+    Engine::WaitUntil until([wait] { return wait->Done; });
+    co_await until;
     System& s = S();
     if (s.Generation != generation) co_return state->Fail("the asset system was reset");
     if (!s.Cache) co_return state->Fail("the content cache has no data folder");
-    if (!s.Catalog || !s.FetchedThisRun) {
-        // the catalogue could not be fetched: that is a failure, not an empty label
-        co_return state->Fail("the content catalogue could not be fetched" +
-                              (s.Transport ? std::string() : std::string(": no content server is configured")));
-    }
+    // A catalogue that cannot be fetched is a failure, not an empty label.
+    if (!wait->Error.empty() || !s.Catalog) co_return state->Fail("the content catalogue could not be fetched: " + wait->Error);
     auto locations = std::make_shared<ResourceLocations>();
     locations->Label = label;
     for (const auto& e : s.Catalog->Entries)

@@ -237,7 +237,8 @@ std::int64_t ContentDownload::DownloadedBytes() const {
 float ContentDownload::Percent() const {
     if (_total <= 0) return _done && _error.empty() ? 1.f : 0.f;
     if (_done && _error.empty()) return 1.f;
-    return std::min(1.f, static_cast<float>(static_cast<double>(DownloadedBytes()) / static_cast<double>(_total)));
+    // 1 means done: the last bytes are still being checked and stored.
+    return std::min(0.999f, static_cast<float>(static_cast<double>(DownloadedBytes()) / static_cast<double>(_total)));
 }
 
 }  // namespace Morrow::Addressables

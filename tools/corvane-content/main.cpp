@@ -6,7 +6,7 @@
 // the label matches, naming each one that does not. The content comes from URL/content (the
 // backend) or from --content-url (any static server of a content build's folder). On a terminal,
 // downloads draw a progress bar. Exit codes: 0 done, 1 failed, 2 bad usage.
-#include "ContentBuild.h"
+#include "assets/ContentBuild.h"
 
 #include "assets/Addressables.h"
 #include "engine/Async/MainThreadQueue.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     if (command == "build") {
         if (subject.empty() || !out) return Usage("build needs DIR and --out OUT");
         std::string error;
-        auto catalog = ContentTool::Build(subject, *out, error);
+        auto catalog = BuildContent(subject, *out, error);
         if (!catalog) {
             std::fprintf(stderr, "corvane-content: %s\n", error.c_str());
             return 1;

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-namespace ContentTool {
+namespace Morrow::Addressables {
 
-std::optional<Morrow::Addressables::ContentCatalog> Build(const std::filesystem::path& dir, const std::filesystem::path& out,
+std::optional<ContentCatalog> BuildContent(const std::filesystem::path& dir, const std::filesystem::path& out,
                                                           std::string& error);
 
-}  // namespace ContentTool
+}  // namespace Morrow::Addressables

@@ -1,4 +1,4 @@
-#include "ContentBuild.h"
+#include "assets/ContentBuild.h"
 
 #include "assets/ContentAssets.h"
 #include "assets/ContentObjects.h"
@@ -8,12 +8,10 @@
 
 #include <set>
 
-namespace ContentTool {
+namespace Morrow::Addressables {
 
-using Morrow::Addressables::CatalogEntry;
-using Morrow::Addressables::ContentCatalog;
 
-std::optional<ContentCatalog> Build(const std::filesystem::path& dir, const std::filesystem::path& out, std::string& error) {
+std::optional<ContentCatalog> BuildContent(const std::filesystem::path& dir, const std::filesystem::path& out, std::string& error) {
     const std::filesystem::path manifest = dir / "content.json";
     const Engine::JsonFile file = Engine::ReadJsonFile(manifest);
     if (!file) {
@@ -90,4 +88,4 @@ std::optional<ContentCatalog> Build(const std::filesystem::path& dir, const std:
     return catalog;
 }
 
-}  // namespace ContentTool
+}  // namespace Morrow::Addressables
