@@ -358,9 +358,15 @@ Engine::Task<> RunLocations(std::shared_ptr<OperationState> state, std::string l
     if (!wait->Error.empty() || !s.Catalog) co_return state->Fail("the content catalogue could not be fetched: " + wait->Error);
     auto locations = std::make_shared<ResourceLocations>();
     locations->Label = label;
-    for (const auto& e : s.Catalog->Entries)
-        if (e.HasLabel(label)) locations->Addresses.push_back(e.Address);
-    for (const CatalogEntry* e : s.Catalog->BundlesOf(label)) locations->Bundles.push_back({e->Bundle, e->Size});
+    if (const CatalogEntry* one = s.Catalog->Find(label)) {
+        // a key may be one address as well as a label
+        locations->Addresses.push_back(one->Address);
+        locations->Bundles.push_back({one->Bundle, one->Size});
+    } else {
+        for (const auto& e : s.Catalog->Entries)
+            if (e.HasLabel(label)) locations->Addresses.push_back(e.Address);
+        for (const CatalogEntry* e : s.Catalog->BundlesOf(label)) locations->Bundles.push_back({e->Bundle, e->Size});
+    }
     state->Locations = locations;
     state->Succeed();
 }

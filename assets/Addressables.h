@@ -85,7 +85,8 @@ public:
     static AsyncOperationHandle<Engine::Scene> LoadSceneAsync(const std::string& address, Engine::LoadSceneMode mode,
                                                               bool activateOnLoad = true, int priority = 100);
     static AsyncOperationHandle<ResourceLocations> LoadResourceLocationsAsync(const std::string& label);
-    // Bytes still to download for the label (what the cache lacks); fails when the catalogue cannot be had.
+    // Bytes still to download for the label, or for one address (what the cache lacks); fails when the
+    // catalogue cannot be had.
     static AsyncOperationHandle<std::int64_t> GetDownloadSizeAsync(const std::string& label);
     // Downloads every bundle of the label into the cache; fails naming the first bundle that failed.
     static AsyncOperationHandle<void> DownloadDependenciesAsync(const std::string& label);
