@@ -165,7 +165,7 @@ void ContentDownload::Start() {
         _done = true;
         return;
     }
-    if (!_transport) {
+    if (_transport.expired()) {
         Fail("no content server is configured");
         return;
     }
@@ -190,8 +190,14 @@ void ContentDownload::Send(const std::shared_ptr<Job>& job) {
     job->Sink = std::make_shared<BundleSink>(_cache->PartialPath(job->B.Sha256), _cache->BundlePath(job->B.Sha256),
                                              job->B.Sha256, job->B.Size, offset < job->B.Size ? offset : 0, job->OnDisk);
     request.Sink = job->Sink;
+    const auto transport = _transport.lock();
+    if (!transport) {
+        --_running;
+        Fail("the content transport is gone");
+        return;
+    }
     std::weak_ptr<ContentDownload> self = weak_from_this();
-    _transport->Send(std::move(request), [self, job](const Platform::HttpResult& result) {
+    transport->Send(std::move(request), [self, job](const Platform::HttpResult& result) {
         if (auto d = self.lock()) d->Finished(job, result.Status, result.Error);
     });
 }

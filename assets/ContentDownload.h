@@ -5,7 +5,8 @@
 // four tries per bundle in one download); a part whose bytes do not hash right is thrown away. A
 // bundle answered 404 (or any other refusal) fails the download with a message naming it.
 // Progress counters are atomics written by the workers and read once per frame by the main thread.
-// Start and the results: main thread. The transport's callbacks keep the download alive.
+// Start and the results: main thread. The transport's callbacks keep the download alive; the
+// transport itself belongs to the asset system, so resetting it ends every download.
 #pragma once
 
 #include "assets/ContentCache.h"
@@ -52,7 +53,7 @@ private:
     void Finished(const std::shared_ptr<Job>& job, int status, const std::string& error);
     void Fail(std::string error);
 
-    std::shared_ptr<Platform::IHttpTransport> _transport;
+    std::weak_ptr<Platform::IHttpTransport> _transport;  // the asset system owns it; a reset ends the download
     std::string _prefix;
     std::shared_ptr<ContentCache> _cache;
     std::vector<std::shared_ptr<Job>> _jobs;
