@@ -12,10 +12,13 @@ namespace Morrow::Addressables {
 
 ContentCache::ContentCache(std::filesystem::path dataDir, std::int64_t capBytes)
     : _dataDir(std::move(dataDir)), _capBytes(capBytes) {
+    LoadIndex();  // the folders are made by the first download: a game that downloads nothing adds nothing
+}
+
+void ContentCache::MakeFolders() const {
     std::error_code ec;
     std::filesystem::create_directories(Folder(), ec);
     std::filesystem::create_directories(PartialFolder(), ec);
-    LoadIndex();
 }
 
 void ContentCache::LoadIndex() {

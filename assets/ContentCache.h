@@ -54,6 +54,8 @@ public:
     std::int64_t CapBytes() const { return _capBytes; }
     void SetCapBytes(std::int64_t cap) { _capBytes = cap; }
     std::size_t Count() const { return _bundles.size(); }
+    // content/ and content-partial/ (made when a download begins).
+    void MakeFolders() const;
 
 private:
     struct Record {

@@ -169,6 +169,7 @@ void ContentDownload::Start() {
         Fail("no content server is configured");
         return;
     }
+    _cache->MakeFolders();
     Launch();
 }
 
