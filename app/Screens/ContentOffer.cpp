@@ -10,6 +10,8 @@
 #include "engine/World.h"
 #include "services/SoundManager.h"
 
+#include <cstdlib>
+
 namespace Pemmel::GUI {
 namespace {
 
@@ -66,24 +68,24 @@ void ContentOffer::Awake() {
 
 void ContentOffer::BuildPanel() {
     Engine::Transform& root = GetGameObject().GetTransform();
-    Engine::UiImage* panel = Factory::CreateImage(root, "ContentOffer", Navy, {900.f, 520.f});
+    Engine::UiImage* panel = Factory::CreateImage(root, "ContentOffer", Navy, {900.f, 430.f});
     panel->CornerRadius = 48.f;
-    At(panel, {0.5f, 0.f}, {0.f, 330.f});
+    At(panel, {0.5f, 0.f}, {0.f, 245.f});  // below the loading bar
     Engine::Transform& t = panel->GetGameObject().GetTransform();
-    Engine::Text* title = Factory::CreateText(t, "Title", "Extra scenery: an evening skyline", 50.f, {840.f, 80.f});
+    Engine::Text* title = Factory::CreateText(t, "Title", "Extra scenery", 56.f, {840.f, 80.f});
     title->Color = White;
     title->Bold = true;
-    At(title, {0.5f, 1.f}, {0.f, -70.f});
-    Engine::Text* size = Factory::CreateText(t, "Size", "", 44.f, {840.f, 70.f});
+    At(title, {0.5f, 1.f}, {0.f, -58.f});
+    Engine::Text* size = Factory::CreateText(t, "Size", "", 44.f, {840.f, 64.f});
     size->Color = White;
-    At(size, {0.5f, 1.f}, {0.f, -160.f});
+    At(size, {0.5f, 1.f}, {0.f, -132.f});
     Engine::Slider* bar = Factory::CreateSlider(t, "DownloadBar", {760.f, 56.f}, false);
-    At(bar, {0.5f, 1.f}, {0.f, -250.f});
+    At(bar, {0.5f, 1.f}, {0.f, -205.f});
     bar->GetGameObject().SetActive(false);
     Engine::Button* download = ChoiceButton(t, "Download", "Download", Green);
-    At(download, {0.5f, 0.f}, {-210.f, 110.f});
+    At(download, {0.5f, 0.f}, {-210.f, 95.f});
     Engine::Button* notNow = ChoiceButton(t, "NotNow", "Not now", Grey);
-    At(notNow, {0.5f, 0.f}, {210.f, 110.f});
+    At(notNow, {0.5f, 0.f}, {210.f, 95.f});
     download->OnClick.RemoveAllListeners();
     download->OnClick.AddListener([this] {
         if (SoundManager* s = SoundManager::Instance()) s->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
@@ -118,7 +120,10 @@ Engine::Task<> ContentOffer::Run() {
     if (!manager || !Addressables::RemoteConfigured()) co_return;
     auto size = Addressables::GetDownloadSizeAsync(Label);
     const std::shared_ptr<Morrow::Addressables::OperationState> sizeState = size.State();
-    co_await WaitUnscaled(SizeDeadlineSeconds, [sizeState] { return sizeState->IsDone(); });
+    // Waits with capturing lambdas are named locals first (GCC 12, docs/CONVENTIONS.md).
+    const std::function<bool()> sized = [sizeState] { return sizeState->IsDone(); };
+    Engine::Task<> sizeWait = WaitUnscaled(SizeDeadlineSeconds, sized);
+    co_await sizeWait;
     const bool known = size.Succeeded();
     const std::int64_t bytes = size.GetResult();
     if (!size.IsDone()) Engine::Log::Info("Optional scenery: no answer in time; not offered");
@@ -132,7 +137,15 @@ Engine::Task<> ContentOffer::Run() {
     BuildPanel();
     const float total = AddressablesDownloadProgress::Megabytes(bytes);
     _size->SetText(AddressablesDownloadProgress::MegabyteText(0.f, total));
-    co_await WaitUnscaled(ChoiceDeadlineSeconds, [this] { return _choice != Choice::None; });
+    // Scripted and measured runs answer for the player (CORVANE_CONTENT_CHOICE=download|not-now).
+    if (const char* answer = std::getenv("CORVANE_CONTENT_CHOICE")) {
+        const std::string a = answer;
+        if (a == "download") _choice = Choice::Download;
+        if (a == "not-now") _choice = Choice::NotNow;
+    }
+    const std::function<bool()> chosen = [this] { return _choice != Choice::None; };
+    Engine::Task<> choiceWait = WaitUnscaled(ChoiceDeadlineSeconds, chosen);
+    co_await choiceWait;
     if (_choice != Choice::Download) {
         if (Engine::GameObject* p = _panel.Get()) p->SetActive(false);
         co_return;
@@ -140,7 +153,7 @@ Engine::Task<> ContentOffer::Run() {
     _download->GetGameObject().SetActive(false);
     _notNow->GetGameObject().SetActive(false);
     _bar->GetGameObject().SetActive(true);
-    _title->SetText("Downloading the scenery...");
+    _title->SetText("Downloading...");
     // Shared with the callbacks, which may outlive this routine (the loading screen can go first).
     struct Outcome {
         bool Finished = false;
@@ -163,11 +176,13 @@ Engine::Task<> ContentOffer::Run() {
             outcome->Failure = error;
             outcome->Finished = true;
         });
-    co_await WaitUnscaled(DownloadDeadlineSeconds, [outcome] { return outcome->Finished; });
+    const std::function<bool()> finished = [outcome] { return outcome->Finished; };
+    Engine::Task<> downloadWait = WaitUnscaled(DownloadDeadlineSeconds, finished);
+    co_await downloadWait;
     std::string failure = outcome->Failure;
     if (!outcome->Finished) failure = "no end in time";
     if (!failure.empty()) {
-        _title->SetText("The scenery could not be downloaded");
+        _title->SetText("Download failed");
         _size->SetText("Playing without it");
         co_await Engine::Delay(1.5, Engine::TimeScaling::Unscaled);
     } else {

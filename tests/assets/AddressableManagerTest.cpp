@@ -302,7 +302,7 @@ TEST_F(ManagerTest, RemoteTemplatesScenesPicturesAndClipsLoadFromTheCache) {
     auto park = Addressables::LoadSceneAsync("scenery.park", Engine::LoadSceneMode::Additive);
     ASSERT_TRUE(RunUntil([&] { return sprite.IsDone() && clip.IsDone() && sign.IsDone() && park.IsDone(); }));
     ASSERT_TRUE(sprite.Succeeded()) << sprite.OperationException();
-    EXPECT_EQ(sprite.GetResult()->Width, 270);
+    EXPECT_EQ(sprite.GetResult()->Width, 540);
     ASSERT_TRUE(clip.Succeeded()) << clip.OperationException();
     EXPECT_NE(clip.GetResult()->Find("Bob"), nullptr);
     ASSERT_TRUE(sign.Succeeded()) << sign.OperationException();

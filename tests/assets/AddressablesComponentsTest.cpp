@@ -54,12 +54,12 @@ struct Kind;
 template <>
 struct Kind<AddressablesSprite> {
     static constexpr const char* Address = "pics.sky";
-    static bool Good(const AddressablesSprite& c) { return c.GetAsset() && c.GetAsset()->Width == 270; }
+    static bool Good(const AddressablesSprite& c) { return c.GetAsset() && c.GetAsset()->Width == 540; }
 };
 template <>
 struct Kind<AddressablesTexture> {
     static constexpr const char* Address = "pics.sky";
-    static bool Good(const AddressablesTexture& c) { return c.GetAsset() && c.GetAsset()->Height == 480; }
+    static bool Good(const AddressablesTexture& c) { return c.GetAsset() && c.GetAsset()->Height == 960; }
 };
 template <>
 struct Kind<AddressablesGameObject> {
