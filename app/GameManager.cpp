@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "app/Screens/ContentOffer.h"
 
 #include "app/Screens/GUIManager.h"
 #include "app/Shop/IAPManager.h"
@@ -164,6 +165,14 @@ Engine::Task<> GameManager::LoadGameScene() {
     co_await Engine::Delay(0.2);
 }
 
+Engine::Task<> GameManager::OfferOptionalContent() {
+    Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
+    Engine::GameObject* loading = gui ? gui->LoadingScreen.Get() : nullptr;
+    if (!loading) co_return;
+    auto* offer = loading->AddComponent<Pemmel::GUI::ContentOffer>();
+    co_await offer->Run();
+}
+
 Engine::Task<> GameManager::StartUp() {
     Morrow::ServiceTrace::Service("start_up", "begin");
     std::exception_ptr error;
@@ -215,6 +224,13 @@ Engine::Task<> GameManager::StartUp() {
         error = std::current_exception();
     }
     Step("object pool", std::exchange(error, nullptr));
+
+    try {
+        co_await OfferOptionalContent();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Step("optional scenery", std::exchange(error, nullptr));
 
     try {
         co_await LoadGameScene();

@@ -142,6 +142,7 @@ void ServiceBackend::AddRoutes() {
     add("GET", "/v1/ads/fill", "ads", &ServiceBackend::AdFill);
     _store.AddRoutes([this](const char* m, const char* p, const char* e, Handler run) { _routes.push_back({m, p, e, std::move(run)}); });
     _adConsent.AddRoutes([this](const char* m, const char* p, const char* e, Handler h) { _routes.push_back({m, p, e, std::move(h)}); });
+    _routes.push_back({"GET", ContentService::PathPrefix, "content", [this](const Request& r) { return _content.Serve(r, _scenario.Content); }});
 }
 
 Reply ServiceBackend::Handle(const Request& request) {
@@ -150,7 +151,9 @@ Reply ServiceBackend::Handle(const Request& request) {
     const Route* route = nullptr;
     bool pathKnown = false;
     for (const Route& r : _routes) {
-        if (r.Path != request.Path) continue;
+        // A path ending in '/' routes everything under it (static content).
+        const bool under = r.Path.ends_with('/') && request.Path.starts_with(r.Path);
+        if (r.Path != request.Path && !under) continue;
         pathKnown = true;
         if (r.Method == request.Method) route = &r;
     }

@@ -319,7 +319,9 @@ const char* GameUsage() {
            "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
            "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
            "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
-           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n"
+           "  --content DIR           a content build (corvane-content build) the embedded backend serves;\n"
+           "                          the loading screen offers its optional scenery (Download, NotNow)\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -362,11 +364,12 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             auto v = value("--probe");
             if (!v) return std::nullopt;
             o.Probe = *v;
-        } else if (flag == "--services" || flag == "--services-scenario") {
+        } else if (flag == "--services" || flag == "--services-scenario" || flag == "--content") {
             auto v = value(flag.c_str());
             if (!v) return std::nullopt;
             if (flag == "--services") o.Services = *v;
             if (flag == "--services-scenario") o.ServicesScenario = *v;
+            if (flag == "--content") o.Content = *v;
         } else if (flag == "--trace") {
             auto v = value("--trace");
             if (!v) return std::nullopt;
@@ -505,6 +508,7 @@ int RunGame(const GameOptions& o) {
         ServiceOptions so;
         so.Url = o.Services;
         so.ScenarioFile = o.ServicesScenario;
+        so.ContentDir = o.Content;
         if (!services.Start(so, error)) {
             std::fprintf(stderr, "corvane: services: %s\n", error.c_str());
             return 2;
