@@ -352,6 +352,8 @@ std::string ServiceBackend::StorePublicKey() const {
 std::int64_t ServiceBackend::StoreTransactionCount(const std::string& state) {
     std::lock_guard lock(_mutex);
     return _store.CountTransactions(state);
+}
+
 std::int64_t ServiceBackend::AdmobFillRequests(const std::string& format, bool personalized) {
     std::lock_guard lock(_mutex);
     return _adConsent.FillRequests(format, personalized);
