@@ -71,6 +71,8 @@ private:
     void InitIAPManager();
     Engine::Task<> WaitForPool();
     Engine::Task<> LoadGameScene();
+    // The loading screen offers the optional scenery when the content server has it (ContentOffer).
+    Engine::Task<> OfferOptionalContent();
     Engine::Task<> TryShowAOA();
     Engine::Task<> TryShowBanner();
     // Waits once per frame until `done` or the rest of the service budget is spent; false on time-out.

@@ -84,7 +84,7 @@ RectTransform* Group(Transform& parent, const std::string& name, const Vector2& 
 
 Engine::UiImage* Picture(Transform& parent, const std::string& name, const std::string& sprite, const Vector2& size,
                          const Vector4& fallback) {
-    const bool present = Engine::ImageRegistry::Shared().Find(sprite) != nullptr;
+    const bool present = Engine::ImageRegistry::Shared().Has(sprite);
     Engine::UiImage* image = Factory::CreateImage(parent, name, present ? White : fallback, size);
     image->Sprite = sprite;
     image->PreserveAspect = true;

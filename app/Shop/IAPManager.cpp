@@ -188,25 +188,25 @@ void IAPManager::OpenPayment(const ProductKeyType key) {
     const std::string id = item->id;
     PaymentSheet* sheet = Overlay() ? Overlay()->GetGameObject().GetComponent<PaymentSheet>() : nullptr;
     if (!sheet) {
-        SendPurchase(key, id);
+        SendPurchase(id);
         return;
     }
     const Engine::Ref<IAPManager> self(this);
-    sheet->Ask(item->product->Title, item->product->LocalizedPriceString, [self, key, id](bool buy) {
+    sheet->Ask(item->product->Title, item->product->LocalizedPriceString, [self, id](bool buy) {
         IAPManager* m = self.Get();
         if (!m) return;
         if (!buy) {
             if (IAPStoreListener* l = m->storeListener.Get()) l->OnPurchaseFailed(id, PurchaseFailureReason::UserCancelled, "cancelled in the payment sheet");
             return;
         }
-        m->SendPurchase(key, id);
+        m->SendPurchase(id);
     });
 }
 
-void IAPManager::SendPurchase(const ProductKeyType key, std::string productId) {
+void IAPManager::SendPurchase(std::string productId) {
     _awaitingStore = true;
     const Engine::Ref<IAPManager> self(this);
-    _client->Purchase(productId, [self, key, productId](Morrow::IAP::PurchaseAnswer answer) {
+    _client->Purchase(productId, [self, productId](Morrow::IAP::PurchaseAnswer answer) {
         IAPManager* m = self.Get();
         if (!m) return;
         m->_awaitingStore = false;
@@ -226,7 +226,6 @@ void IAPManager::SendPurchase(const ProductKeyType key, std::string productId) {
         }
         bool held = false;
         for (const auto& p : answer.Purchases) held = listener->ProcessPurchase(p, IAPStoreListener::Delivery::Purchase) || held;
-        (void)key;
         m->FinishPayment(held);
     });
 }

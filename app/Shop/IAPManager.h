@@ -85,7 +85,7 @@ public:
 private:
     void StartStore();
     void OpenPayment(ProductKeyType key);
-    void SendPurchase(ProductKeyType key, std::string productId);
+    void SendPurchase(std::string productId);
 
     static inline Engine::Ref<IAPManager> _instance;
     static inline Engine::Ref<IAPCanvas> _overlay;

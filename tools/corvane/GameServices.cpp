@@ -1,5 +1,6 @@
 #include "GameServices.h"
 
+#include "assets/AddressableManager.h"
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
 #include "engine/GameObject.h"
@@ -44,6 +45,9 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
         }
         _backend = std::make_unique<Backend::ServiceBackend>();
         if (!_backend->Open(Engine::Storage::DataDirectory() / "services", std::move(scenario), error)) return false;
+        std::optional<std::filesystem::path> content = o.ContentDir;
+        if (const char* env = std::getenv("CORVANE_CONTENT"); !content && env && *env) content = env;
+        if (content) _backend->SetContentDirectory(*content);
         _server = std::make_unique<Backend::HttpServer>(*_backend);
         if (!_server->Start(0, error)) return false;
         url = _server->Url();
@@ -54,6 +58,11 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
         Engine::Settings::SetString(IAPManager::StoreKeySetting, key);
     }
     Platform::Services::SetTransport(std::make_shared<Platform::HttpTransport>(*url));
+    // Remote content comes from the same backend's /content/ folder, cached in the data folder.
+    Morrow::Addressables::AddressablesSettings content;
+    content.ContentUrl = *url + "/content";
+    content.DataDir = dir;
+    Morrow::Addressables::Addressables::Configure(content);
     return true;
 }
 
@@ -83,6 +92,7 @@ void GameServices::CreateObjects(Engine::World& world) {
             module->Init(host);
         };
     }
+    world.CreateGameObject("AddressableManager")->AddComponent<Morrow::Addressables::AddressableManager>();
 }
 
 void GameServices::Shutdown() {
@@ -90,6 +100,7 @@ void GameServices::Shutdown() {
     _shutDown = true;
     if (auto* firebase = Morrow::Firebase::FirebaseManager::Instance()) firebase->Shutdown(1.0);
     Platform::Services::SetTransport(nullptr);
+    Morrow::Addressables::Addressables::Reset();
     if (_server) _server->Stop();
     _server.reset();
     _backend.reset();
@@ -117,7 +128,14 @@ void GameServices::DiscardRun() {
 
 bool GameServices::AdvertShown() {
     auto* max = Morrow::MAX::MAXManager::Instance();
-    return max && max->Client() && max->Client()->IsShowing();
+    if (max && max->Client() && max->Client()->IsShowing()) return true;
+    auto* admob = Morrow::Admob::GoogleAdTessel::Instance();
+    return admob && admob->IsAppOpenAdShown();
+}
+
+bool GameServices::ConsentFormShown() {
+    auto* admob = Morrow::Admob::GoogleAdTessel::Instance();
+    return admob && admob->IsConsentFormShown();
 }
 
 std::string GameServices::Describe() const {
