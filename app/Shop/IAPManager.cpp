@@ -10,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "monetization/AppOpenAdController.h"
 #include "monetization/FirebaseManager.h"
 
 #include <chrono>
@@ -28,6 +29,8 @@ void IAPManager::Init(Engine::GameObject& initObject, std::shared_ptr<const IAPS
     }
     _initStarted = true;
     _instance = this;
+    // A return to the foreground brings no app-open advert over a payment.
+    Morrow::Admob::AppOpenAdController::SetPurchaseInFlightQuery([] { return IsPurchaseInFlight(); });
     _settings = settings ? std::move(settings) : std::make_shared<IAPSettings>();
     IAPStoreListener* listener = initObject.GetComponent<IAPStoreListener>();
     if (!listener) listener = initObject.AddComponent<IAPStoreListener>();
@@ -140,6 +143,13 @@ bool IAPManager::IsBusy() {
     const PaymentSheet* sheet = overlay ? overlay->GetGameObject().GetComponent<PaymentSheet>() : nullptr;
     if (sheet && sheet->IsShown()) return false;  // waiting on the player, not on the store
     return m->_initInFlight || m->_awaitingStore || m->_restoring || (overlay && overlay->IsLoadingShown());
+}
+
+bool IAPManager::IsPurchaseInFlight() {
+    IAPManager* m = Instance();
+    if (!m) return false;
+    const IAPStoreListener* listener = m->storeListener.Get();
+    return m->_paymentOpen || m->_restoring || (listener && listener->ConfirmsInFlight() > 0);
 }
 
 int IAPManager::OutstandingWork() {

@@ -68,6 +68,9 @@ public:
     // while the payment sheet waits on the player): scripted runs wait then, so a script sees the
     // same shop whatever the network's speed.
     static bool IsBusy();
+    // A payment is open (the sheet asks, the store works, its confirmation is out) or a restoration
+    // runs: the app-open advert stays away meanwhile.
+    static bool IsPurchaseInFlight();
     // Store requests not yet answered (purchases, confirmations, restorations).
     static int OutstandingWork();
     // A normal exit: lets outstanding purchase work finish for at most `seconds`, running its results.
