@@ -15,10 +15,7 @@
 #include "engine/World.h"
 #include "platform/HttpTransport.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
+#include <stb/stb_image.h>  // decoder in engine/Render/PngDecode.cpp
 
 #include <cstring>
 
