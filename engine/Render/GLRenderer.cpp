@@ -340,6 +340,9 @@ struct GLRenderer::Impl {
     GLuint Fbo = 0, FboColor = 0, FboDepth = 0;
     int Width = 0, Height = 0;
     bool FrameOpen = false, Resolved = false, HasFrame = false;
+    // Whether the driver resolves the multisampled frame straight into the window (tried on the first
+    // frame; some refuse it when the window's format differs from the frame's).
+    bool DirectResolveChecked = false, DirectResolveRefused = false;
 
     // Scratch kept between frames so a steady board allocates nothing.
     std::vector<std::vector<MeshInstance>> Opaque, Translucent;
@@ -505,27 +508,15 @@ struct GLRenderer::Impl {
         return rb;
     }
 
-    // The frame's targets: a multisampled one to draw into (when `samples` > 0) and a plain one that
-    // holds the finished frame for the window and for screenshots.
+    // The frame's targets: a multisampled one to draw into (when `samples` > 0), or a plain one with
+    // its depth. A multisampled frame is resolved straight into the window; the plain target that
+    // would hold the resolved frame is made only for a screenshot (or when the driver refuses the
+    // direct resolve), so a game that takes none does not keep a second copy of its frame.
     void EnsureTargets(int w, int h, int& samples) {
-        if (w == Width && h == Height && Fbo) return;
+        if (w == Width && h == Height && (Fbo || MsFbo)) return;
         DeleteTargets();
         Width = w;
         Height = h;
-        glGenFramebuffers(1, &Fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
-        FboColor = MakeRenderbuffer(GL_RGBA8, 0, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FboColor);
-        // The plain frame is drawn into only without multisampling; otherwise it just takes the
-        // resolved colour and needs no depth of its own.
-        const auto addDepth = [&] {
-            glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
-            FboDepth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, 0, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FboDepth);
-        };
-        if (samples <= 0) addDepth();
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            Log::Error("GLRenderer: the frame buffer is incomplete");
         if (samples > 0) {
             glGenFramebuffers(1, &MsFbo);
             glBindFramebuffer(GL_FRAMEBUFFER, MsFbo);
@@ -540,18 +531,38 @@ struct GLRenderer::Impl {
                 glDeleteRenderbuffers(2, rbs);
                 MsFbo = MsColor = MsDepth = 0;
                 samples = 0;
-                addDepth();
             }
         }
+        if (samples > 0) {
+            if (DirectResolveRefused) EnsureResolveTarget();
+            return;
+        }
+        // Without multisampling the plain target is drawn into, so it has a depth of its own.
+        EnsureResolveTarget();
+        FboDepth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, 0, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FboDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::Error("GLRenderer: the frame buffer is incomplete");
+    }
+
+    // The plain colour target that takes the resolved frame (screenshots read it).
+    void EnsureResolveTarget() {
+        if (Fbo) return;
+        glGenFramebuffers(1, &Fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+        FboColor = MakeRenderbuffer(GL_RGBA8, 0, Width, Height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FboColor);
     }
 
     GLuint DrawTarget() const { return MsFbo ? MsFbo : Fbo; }
 
+    // Resolves the multisampled frame into the plain target (made on first need).
     void Resolve() {
         if (Resolved || !MsFbo) {
             Resolved = true;
             return;
         }
+        EnsureResolveTarget();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, MsFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Fbo);
         glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -1130,10 +1141,26 @@ void GLRenderer::DrawList(const DrawList2D& list) {
 void GLRenderer::EndFrame() {
     Impl& m = *_impl;
     if (!m.FrameOpen) return;
-    m.Resolve();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.Fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m.Width, m.Height, 0, 0, m.Width, m.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (m.MsFbo && !m.DirectResolveRefused) {
+        const bool check = !m.DirectResolveChecked;
+        if (check)
+            while (glGetError() != GL_NO_ERROR) {
+            }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.MsFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, m.Width, m.Height, 0, 0, m.Width, m.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        m.DirectResolveChecked = true;
+        if (check && glGetError() != GL_NO_ERROR) {
+            Log::Info("GLRenderer: the window does not take the multisampled frame; resolving it in between");
+            m.DirectResolveRefused = true;
+        }
+    }
+    if (!m.MsFbo || m.DirectResolveRefused) {
+        m.Resolve();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.Fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, m.Width, m.Height, 0, 0, m.Width, m.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m.FrameOpen = false;
     m.HasFrame = true;
@@ -1160,7 +1187,11 @@ GpuMemory GLRenderer::Memory() const {
 bool GLRenderer::ReadPixels(Image& out) {
     Impl& m = *_impl;
     if (!m.FrameOpen && !m.HasFrame) return false;
-    if (m.FrameOpen) m.Resolve();
+    // The multisampled target still holds the last frame until the next one begins.
+    GLint previousDraw = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    m.Resolve();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
     out.Width = m.Width;
     out.Height = m.Height;
     out.Rgba.resize(static_cast<size_t>(m.Width) * static_cast<size_t>(m.Height) * 4u);

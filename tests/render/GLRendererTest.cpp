@@ -12,6 +12,7 @@
 #include "support/HeadlessWorld.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -27,6 +28,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -543,5 +545,37 @@ TEST_F(RenderTest, ScreenshotsReadTheFrameNotTheSwappedWindowAndSaveItUpright) {
     EXPECT_FALSE(LooksLike(last, Magenta, 0.1f));
     EXPECT_FALSE(Screenshot::WritePng(Image{}, path, &error));
 }
+
+// The multisampled frame is resolved straight into the window (or through a plain target where the
+// driver will not): what the window shows before the swap is the frame, and a screenshot taken
+// afterwards is the same frame. OpenGL ES is stricter about resolving into a window of another format.
+class WindowFrameTest : public RenderTest, public ::testing::WithParamInterface<GraphicsApi> {};
+TEST_P(WindowFrameTest, TheWindowShowsTheFinishedFrame) {
+    OPEN_OR_LEAVE(270, 480, GetParam());
+    Board board;
+    board.AddMesh({0.f, 0.5f, 0.f}, Green, {30.f, 1.f, 30.f});
+    DrawList2D list;
+    list.Add(Solid({0.f, 0.f, 100.f, 100.f}));
+    _renderer->BeginFrame(_window->DrawableWidth(), _window->DrawableHeight());
+    _renderer->DrawWorld(board.W(), *board.Cam);
+    _renderer->DrawList(list);
+    _renderer->EndFrame();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::array<std::uint8_t, 8> window{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(50, 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+    glReadPixels(200, 300, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, window.data() + 4);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const auto at = [&](int i) { return Vector4{window[i * 4u], window[i * 4u + 1], window[i * 4u + 2], 255.f} / 255.f; };
+    EXPECT_TRUE(LooksLike(at(0), Magenta, 0.1f)) << Describe(at(0));
+    EXPECT_TRUE(LooksLike(at(1), Green)) << Describe(at(1));
+
+    Image shot;
+    ASSERT_TRUE(_renderer->ReadPixels(shot));
+    EXPECT_TRUE(LooksLike(Pixel(shot, 50, 50), Magenta, 0.1f));
+    EXPECT_TRUE(LooksLike(Pixel(shot, 200, 300), Green));
+}
+INSTANTIATE_TEST_SUITE_P(Render, WindowFrameTest, ::testing::Values(GraphicsApi::Desktop, GraphicsApi::Es),
+                         [](const auto& c) { return c.param == GraphicsApi::Desktop ? "OpenGL33" : "OpenGLES30"; });
 
 }  // namespace
