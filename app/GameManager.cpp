@@ -1,6 +1,8 @@
 #include "app/GameManager.h"
+#include "app/Screens/ContentOffer.h"
 
 #include "app/Screens/GUIManager.h"
+#include "app/Shop/IAPManager.h"
 #include "board/MainGameScene.h"
 #include "engine/Async/FrameRate.h"
 #include "engine/Async/SceneLoader.h"
@@ -96,11 +98,20 @@ Engine::Task<> GameManager::InitFirebase() {
 Engine::Task<> GameManager::InitAdmob() {
     auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
     if (!ads) throw std::runtime_error("no app-open and banner service in the scene");
+    // The banner is loaded at start only from the configured level on (the saved level, zero-based).
+    ads->BannerFromSavedLevel = [gm = Engine::Ref<GameManager>(this)] {
+        return gm && gm->GameModel() && gm->GameConfig().LevelShowBanner - 1.f < static_cast<float>(gm->GameModel()->CurLevel());
+    };
     ads->Init();
     const Engine::Ref<Morrow::Admob::GoogleAdTessel> ref(ads);
-    auto initialised = [ref] { return !ref || ref->IsInitialized(); };
-    const bool ok = co_await WaitForService("app_open_banner", initialised);
-    (void)ok;
+    // The time the player spends reading the consent form is not a wait on the network: the
+    // services' budget stops while the form is up and goes on once it has been answered.
+    for (;;) {
+        auto settled = [ref] { return !ref || ref->IsInitialized() || ref->IsConsentFormShown(); };
+        const bool ok = co_await WaitForService("app_open_banner", settled);
+        if (!ok || !ref || ref->IsInitialized()) break;
+        while (ref && ref->IsConsentFormShown()) co_await Engine::NextFrame();
+    }
     co_await Engine::NextFrame();
 }
 
@@ -121,6 +132,8 @@ void GameManager::InitAppsFlyer() {
 void GameManager::InitIAPManager() {
     if (_iapManagerInitModule) _iapManagerInitModule(GetGameObject());
 }
+
+void GameManager::WaitForPurchaseWork(const double seconds) { IAPManager::WaitForOutstanding(seconds); }
 
 Engine::Task<> GameManager::WaitForPool() {
     const double start = GetWorld().Clock().UnscaledTime;
@@ -150,6 +163,14 @@ Engine::Task<> GameManager::LoadGameScene() {
     SetLoading(0.5f + 0.35f * op->Progress());
     if (!op->GetScene()) throw std::runtime_error(op->Error());
     co_await Engine::Delay(0.2);
+}
+
+Engine::Task<> GameManager::OfferOptionalContent() {
+    Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
+    Engine::GameObject* loading = gui ? gui->LoadingScreen.Get() : nullptr;
+    if (!loading) co_return;
+    auto* offer = loading->AddComponent<Pemmel::GUI::ContentOffer>();
+    co_await offer->Run();
 }
 
 Engine::Task<> GameManager::StartUp() {
@@ -205,6 +226,13 @@ Engine::Task<> GameManager::StartUp() {
     Step("object pool", std::exchange(error, nullptr));
 
     try {
+        co_await OfferOptionalContent();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Step("optional scenery", std::exchange(error, nullptr));
+
+    try {
         co_await LoadGameScene();
     } catch (...) {
         error = std::current_exception();
@@ -247,7 +275,7 @@ Engine::Task<> GameManager::TryShowBanner() {
     while (count < 5) {
         auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
         if (ads && ads->IsInitialized() && ads->IsBannerReady()) {
-            ads->ShowBanner("LoadingScreenOff");
+            ads->ShowBanner(Morrow::Admob::GoogleAdTessel::TypePlacementBanner::LoadingScreenOff);
             co_return;
         }
         co_await Engine::Delay(1.0);

@@ -11,6 +11,7 @@
 #include "app/Screens/UIChallengeProgress.h"
 #include "app/Screens/UIResource.h"
 #include "app/Screens/UiTemplates.h"
+#include "app/Shop/ShopTemplates.h"
 #include "engine/GameObject.h"
 #include "engine/Layers.h"
 #include "engine/Render/DrawList2D.h"
@@ -523,6 +524,7 @@ void Register(Engine::World& world) {
     templates.Register(PopupChallenge::RowTemplatePath, BuildChallengeRow, "ItemRewardChallenge");
     templates.Register("Prefabs/UI/Popups/PopupChallenge", BuildChallenge, "PopupChallenge");
     templates.Register("Prefabs/UI/Popups/PopupSettings", BuildSettings, "PopupSettings");
+    ShopTemplates::Register(world);
 }
 
 }  // namespace Pemmel::GUI::GameScreenTemplates

@@ -151,8 +151,17 @@ TEST(SaveCrashTest, AKilledBackupLeavesWholeCopiesOnly) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pauseMicroseconds(500, 20000);
+    // The pause before each kill starts short and doubles while no copy has completed, so that on a
+    // loaded machine, where one copy may take far longer than 20 ms, some kills still come late.
+    int longestPause = 20000;
+    auto backupCount = [&dir] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(dir.Path))
+            n += entry.path().filename().string().starts_with("corvane-save.json.bad-") ? 1 : 0;
+        return n;
+    };
     for (int kill = 0; kill < 40; ++kill) {
+        std::uniform_int_distribution<int> pauseMicroseconds(500, longestPause);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -164,6 +173,7 @@ TEST(SaveCrashTest, AKilledBackupLeavesWholeCopiesOnly) {
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (backupCount() == 0) longestPause = std::min(2 * longestPause, 2'000'000);
     }
     int backups = 0;
     for (const auto& entry : fs::directory_iterator(dir.Path)) {

@@ -24,6 +24,7 @@ class ServiceBackend;
 struct ServiceOptions {
     std::optional<std::string> Url;                       // --services / CORVANE_SERVICES
     std::optional<std::filesystem::path> ScenarioFile;    // --services-scenario
+    std::optional<std::filesystem::path> ContentDir;      // --content (CORVANE_CONTENT): served by the embedded backend
 };
 
 class GameServices {
@@ -44,6 +45,8 @@ public:
     void DiscardRun();
     // True while a full-screen advert covers the window.
     static bool AdvertShown();
+    // True while the consent form is up (over the loading screen or the game).
+    static bool ConsentFormShown();
     std::string Describe() const;
 
 private:
