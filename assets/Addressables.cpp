@@ -15,9 +15,9 @@
 #include "engine/World.h"
 #include "platform/HttpTransport.h"
 
+// The one definition of the PNG reader in the game; the tests that read screenshots back use it too.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
 #include <cstring>

@@ -15,8 +15,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The PNG reader is the game's own (its definition lives with the addressable images).
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
