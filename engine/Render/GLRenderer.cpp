@@ -92,6 +92,16 @@ struct ImageRef {
 // a 2048 x 1024 page. When a page is full a further page is opened rather than one texture twice the
 // size up front: on a software driver texture memory is the process's own, and a page costs a draw
 // call only where its pictures interleave with another page's.
+// One pixel of an image as RGBA (an alpha-only image is white ink of that coverage).
+inline void CopyPixel(const Image& image, std::size_t index, std::uint8_t* out) {
+    if (image.Channels == 1) {
+        out[0] = out[1] = out[2] = 255;
+        out[3] = image.Rgba[index];
+    } else {
+        std::memcpy(out, &image.Rgba[index * 4u], 4);
+    }
+}
+
 struct AtlasEntry {
     int Page = 0;
     int X = 0, Y = 0, Width = 0, Height = 0;  // the image's own pixels, inside its border
@@ -243,8 +253,8 @@ struct Atlas {
             const int sy = std::clamp(y - 1, 0, e.Height - 1);
             for (int x = 0; x < w; ++x) {
                 const int sx = std::clamp(x - 1, 0, e.Width - 1);
-                std::memcpy(&scratch[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4u],
-                            &image.Rgba[(static_cast<size_t>(sy) * static_cast<size_t>(e.Width) + static_cast<size_t>(sx)) * 4u], 4);
+                CopyPixel(image, static_cast<size_t>(sy) * static_cast<size_t>(e.Width) + static_cast<size_t>(sx),
+                          &scratch[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4u]);
             }
         }
         glBindTexture(GL_TEXTURE_2D, TextureOf(e));
@@ -413,9 +423,11 @@ struct GLRenderer::Impl {
             return {};
         }
         const size_t bytes = image ? static_cast<size_t>(std::max(image->Width, 0)) *
-                                         static_cast<size_t>(std::max(image->Height, 0)) * 4u
-                                   : 0u;
-        if (!image || image->Width <= 0 || image->Height <= 0 || image->Rgba.size() < bytes) {
+                                         static_cast<size_t>(std::max(image->Height, 0)) *
+                                         static_cast<size_t>(image->Channels == 1 ? 1 : 4)
+                               : 0u;
+        if (!image || image->Width <= 0 || image->Height <= 0 || (image->Channels != 1 && image->Channels != 4) ||
+            image->Rgba.size() < bytes) {
             if (image && WarnedImages.insert(name).second)
                 Log::Warning("GLRenderer: image \"" + name + "\" has fewer pixels than its size says");
             ForgetImage(name);
@@ -459,9 +471,15 @@ struct GLRenderer::Impl {
         GpuTexture& t = Textures[name];
         if (t.Id && t.Source == image && t.Version == image->Version) return {t.Id, t.Rect, t.White};
         const int w = image->Width, h = image->Height, total = h + 4;
+        const size_t rgbaBytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
         UploadScratch.assign(static_cast<size_t>(w) * static_cast<size_t>(total) * 4u, 255);
-        std::memcpy(UploadScratch.data(), image->Rgba.data(), bytes);
-        std::memcpy(UploadScratch.data() + bytes, image->Rgba.data() + bytes - static_cast<size_t>(w) * 4u,
+        if (image->Channels == 4) {
+            std::memcpy(UploadScratch.data(), image->Rgba.data(), rgbaBytes);
+        } else {
+            for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i)
+                CopyPixel(*image, i, UploadScratch.data() + i * 4u);
+        }
+        std::memcpy(UploadScratch.data() + rgbaBytes, UploadScratch.data() + rgbaBytes - static_cast<size_t>(w) * 4u,
                     static_cast<size_t>(w) * 4u);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (!t.Id) {

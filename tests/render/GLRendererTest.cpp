@@ -453,14 +453,38 @@ TEST_F(RenderTest, ImageQuadsKeepTheImageUprightAndShowTheirPart) {
     q.Image = "test_strip_ui";
     q.Uv = {0.5f, 0.f, 1.f, 1.f};
     list.Add(q);
-    const std::vector<std::pair<Vector2, Vector4>> probes{{{320.f, 120.f}, Red},  {{380.f, 120.f}, Green},
-                                                          {{320.f, 180.f}, Blue}, {{380.f, 180.f}, Yellow},
-                                                          {{125.f, 150.f}, Blue}, {{175.f, 150.f}, Yellow}};
+    // Coverage-only pictures (the font atlases) are white ink tinted by the quad, in the atlas and on
+    // a texture of their own: the left half covered, the right half clear.
+    auto coverage = [](int width) {
+        auto image = std::make_shared<Image>();
+        image->Width = width;
+        image->Height = 1;
+        image->Channels = 1;
+        for (int x = 0; x < width; ++x) image->Rgba.push_back(x < width / 2 ? 255 : 0);
+        return image;
+    };
+    ImageRegistry::Shared().Set("test_coverage_ui", coverage(2));
+    ImageRegistry::Shared().Set("test_wide_coverage_ui", coverage(1200));
+    q.Uv = {0.f, 0.f, 1.f, 1.f};
+    q.Color = Magenta;
+    q.Screen = {100.f, 300.f, 100.f, 100.f};
+    q.Image = "test_coverage_ui";
+    list.Add(q);
+    q.Screen = {300.f, 300.f, 100.f, 100.f};
+    q.Image = "test_wide_coverage_ui";
+    list.Add(q);
+    const std::vector<std::pair<Vector2, Vector4>> probes{{{320.f, 120.f}, Red},     {{380.f, 120.f}, Green},
+                                                          {{320.f, 180.f}, Blue},    {{380.f, 180.f}, Yellow},
+                                                          {{125.f, 150.f}, Blue},    {{175.f, 150.f}, Yellow},
+                                                          {{125.f, 350.f}, Magenta}, {{325.f, 350.f}, Magenta}};
     const Image img = Render(board, &list);
     for (const auto& [at, color] : probes) {
         const Vector4 p = Pixel(img, static_cast<int>(at.x), static_cast<int>(at.y));
         EXPECT_TRUE(LooksLike(p, color, 0.1f)) << "pixel " << at.x << "," << at.y << " is " << Describe(p);
     }
+    for (const Vector2 clear : {Vector2{175.f, 350.f}, Vector2{375.f, 350.f}})
+        EXPECT_FALSE(LooksLike(Pixel(img, static_cast<int>(clear.x), static_cast<int>(clear.y)), Magenta, 0.3f))
+            << "pixel " << clear.x << "," << clear.y << " has no ink";
     // A new version of the image shows at once.
     auto changed = MakeImage(2, 2, {Magenta, Magenta, Magenta, Magenta});
     changed->Version = 1;
