@@ -14,6 +14,13 @@
 namespace Engine {
 namespace {
 int MixVolume(float volume) { return std::clamp(static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }
+
+// The music channel's effect (audio thread): the tune, decoded over the silent chunk playing there,
+// before the mixer applies the channel's volume. The mixer's format is fixed: 16-bit stereo.
+void DecodeMusic(int, void* stream, int length, void* decoder) {
+    static_cast<Adpcm::StereoDecoder*>(decoder)->Decode(static_cast<std::int16_t*>(stream),
+                                                        static_cast<std::size_t>(length) / (2 * sizeof(std::int16_t)));
+}
 }  // namespace
 
 MixerAudio::~MixerAudio() { Close(); }
@@ -37,9 +44,14 @@ bool MixerAudio::Open() {
     const auto begin = std::chrono::steady_clock::now();
     for (Synth::Clip& c : Synth::MakeAll()) {
         LoadedClip& l = _clips[c.Name];
-        l.Samples = std::move(c.Samples);
         l.Music = c.Music;
-        l.Seconds = static_cast<float>(l.Samples.size() / Synth::Channels) / static_cast<float>(Synth::SampleRate);
+        l.Seconds = static_cast<float>(c.Samples.size() / Synth::Channels) / static_cast<float>(Synth::SampleRate);
+        if (c.Music) {
+            l.Compressed = Adpcm::EncodeStereoLoop(c.Samples);
+            l.Samples.assign(static_cast<std::size_t>(ChunkFrames) * OutputChannels, 0);
+        } else {
+            l.Samples = std::move(c.Samples);
+        }
         // The chunk borrows the samples (no copy); they live in _clips until Close.
         l.Chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(l.Samples.data()),
                                     static_cast<Uint32>(l.Samples.size() * sizeof(std::int16_t)));
@@ -122,7 +134,11 @@ float MixerAudio::Start(AudioSource& source, const std::string& clip, float volu
             channel = Mix_PlayChannel(oldest, c.Chunk, loop ? -1 : 0);
         }
     } else {
+        // The music's decoder starts again from the top; its channel is halted, so no effect reads it.
+        if (c.Music) *_music = Adpcm::StereoDecoder(&c.Compressed);
         channel = Mix_PlayChannel(channel, c.Chunk, loop || c.Music ? -1 : 0);
+        // Halting the channel removes the effect again.
+        if (channel >= 0 && c.Music) Mix_RegisterEffect(channel, DecodeMusic, nullptr, _music.get());
     }
     if (channel < 0) return c.Seconds;
     Mix_Volume(channel, MixVolume(volume));

@@ -2,13 +2,17 @@
 // 16-bit, stereo, 1024-frame buffers) and 32 channels, channel 0 kept for the music. It makes the
 // synthesised clips (Synth.h) and plays what AudioSources ask for: one-shots on free channels (the
 // oldest one-shot gives way when all are busy), each loop on a channel kept for its source, volume
-// changes applied to the source's channels, the music on its own channel.
+// changes applied to the source's channels, the music on its own channel. The music is held as ADPCM
+// (Adpcm.h, a quarter of its samples) and decoded as it plays, by an effect on the music channel that
+// writes the tune over a short silent chunk looping there, so the channel's volume and fades apply to
+// it as to any clip.
 // When no audio device opens, Open() logs one line and returns false; the game then runs silent with the
 // headless behaviour of AudioSource (no backend installed).
 // Limits: one instance at a time (it installs itself as AudioSource's backend); main thread only.
 // Depends on SDL2, SDL2_mixer, engine/Audio/AudioSource.h and engine/Audio/Synth.h.
 #pragma once
 
+#include "engine/Audio/Adpcm.h"
 #include "engine/Object.h"
 
 #include <memory>
@@ -63,7 +67,8 @@ private:
     void Release(int channel);
 
     struct LoadedClip {
-        std::vector<std::int16_t> Samples;
+        std::vector<std::int16_t> Samples;  // the music's: a short silence its decoder writes over
+        Adpcm::Stream Compressed;           // the music
         Mix_Chunk* Chunk = nullptr;
         bool Music = false;
         float Seconds = 0.f;
@@ -76,6 +81,8 @@ private:
         unsigned long long Order = 0;     // when it started, to find the oldest one-shot
     };
 
+    // The music's decoder, read by the audio thread only while its effect is registered.
+    std::unique_ptr<Adpcm::StereoDecoder> _music = std::make_unique<Adpcm::StereoDecoder>();
     bool _open = false;
     std::unordered_map<std::string, LoadedClip> _clips;
     std::vector<ChannelUse> _channels;

@@ -18,7 +18,9 @@ namespace Engine {
 struct Image {
     int Width = 0;
     int Height = 0;
-    std::vector<std::uint8_t> Rgba;  // Width * Height * 4 bytes, rows bottom to top
+    std::vector<std::uint8_t> Rgba;  // Width * Height * Channels bytes, rows bottom to top
+    // 4: red, green, blue, alpha; 1: alpha alone over white (the font atlases, a quarter of the memory).
+    int Channels = 4;
     std::uint32_t Version = 0;       // bump when the pixels change so the renderer re-uploads
     // Fixed pictures (the game's art) may give up their pixels once the GPU holds them; images that
     // change (a font's growing atlas) keep theirs.

@@ -92,6 +92,16 @@ struct ImageRef {
 // a 2048 x 1024 page. When a page is full a further page is opened rather than one texture twice the
 // size up front: on a software driver texture memory is the process's own, and a page costs a draw
 // call only where its pictures interleave with another page's.
+// One pixel of an image as RGBA (an alpha-only image is white ink of that coverage).
+inline void CopyPixel(const Image& image, std::size_t index, std::uint8_t* out) {
+    if (image.Channels == 1) {
+        out[0] = out[1] = out[2] = 255;
+        out[3] = image.Rgba[index];
+    } else {
+        std::memcpy(out, &image.Rgba[index * 4u], 4);
+    }
+}
+
 struct AtlasEntry {
     int Page = 0;
     int X = 0, Y = 0, Width = 0, Height = 0;  // the image's own pixels, inside its border
@@ -243,8 +253,8 @@ struct Atlas {
             const int sy = std::clamp(y - 1, 0, e.Height - 1);
             for (int x = 0; x < w; ++x) {
                 const int sx = std::clamp(x - 1, 0, e.Width - 1);
-                std::memcpy(&scratch[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4u],
-                            &image.Rgba[(static_cast<size_t>(sy) * static_cast<size_t>(e.Width) + static_cast<size_t>(sx)) * 4u], 4);
+                CopyPixel(image, static_cast<size_t>(sy) * static_cast<size_t>(e.Width) + static_cast<size_t>(sx),
+                          &scratch[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4u]);
             }
         }
         glBindTexture(GL_TEXTURE_2D, TextureOf(e));
@@ -340,6 +350,9 @@ struct GLRenderer::Impl {
     GLuint Fbo = 0, FboColor = 0, FboDepth = 0;
     int Width = 0, Height = 0;
     bool FrameOpen = false, Resolved = false, HasFrame = false;
+    // Whether the driver resolves the multisampled frame straight into the window (tried on the first
+    // frame; some refuse it when the window's format differs from the frame's).
+    bool DirectResolveChecked = false, DirectResolveRefused = false;
 
     // Scratch kept between frames so a steady board allocates nothing.
     std::vector<std::vector<MeshInstance>> Opaque, Translucent;
@@ -410,9 +423,11 @@ struct GLRenderer::Impl {
             return {};
         }
         const size_t bytes = image ? static_cast<size_t>(std::max(image->Width, 0)) *
-                                         static_cast<size_t>(std::max(image->Height, 0)) * 4u
-                                   : 0u;
-        if (!image || image->Width <= 0 || image->Height <= 0 || image->Rgba.size() < bytes) {
+                                         static_cast<size_t>(std::max(image->Height, 0)) *
+                                         static_cast<size_t>(image->Channels == 1 ? 1 : 4)
+                               : 0u;
+        if (!image || image->Width <= 0 || image->Height <= 0 || (image->Channels != 1 && image->Channels != 4) ||
+            image->Rgba.size() < bytes) {
             if (image && WarnedImages.insert(name).second)
                 Log::Warning("GLRenderer: image \"" + name + "\" has fewer pixels than its size says");
             ForgetImage(name);
@@ -456,9 +471,15 @@ struct GLRenderer::Impl {
         GpuTexture& t = Textures[name];
         if (t.Id && t.Source == image && t.Version == image->Version) return {t.Id, t.Rect, t.White};
         const int w = image->Width, h = image->Height, total = h + 4;
+        const size_t rgbaBytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
         UploadScratch.assign(static_cast<size_t>(w) * static_cast<size_t>(total) * 4u, 255);
-        std::memcpy(UploadScratch.data(), image->Rgba.data(), bytes);
-        std::memcpy(UploadScratch.data() + bytes, image->Rgba.data() + bytes - static_cast<size_t>(w) * 4u,
+        if (image->Channels == 4) {
+            std::memcpy(UploadScratch.data(), image->Rgba.data(), rgbaBytes);
+        } else {
+            for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i)
+                CopyPixel(*image, i, UploadScratch.data() + i * 4u);
+        }
+        std::memcpy(UploadScratch.data() + rgbaBytes, UploadScratch.data() + rgbaBytes - static_cast<size_t>(w) * 4u,
                     static_cast<size_t>(w) * 4u);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (!t.Id) {
@@ -505,27 +526,15 @@ struct GLRenderer::Impl {
         return rb;
     }
 
-    // The frame's targets: a multisampled one to draw into (when `samples` > 0) and a plain one that
-    // holds the finished frame for the window and for screenshots.
+    // The frame's targets: a multisampled one to draw into (when `samples` > 0), or a plain one with
+    // its depth. A multisampled frame is resolved straight into the window; the plain target that
+    // would hold the resolved frame is made only for a screenshot (or when the driver refuses the
+    // direct resolve), so a game that takes none does not keep a second copy of its frame.
     void EnsureTargets(int w, int h, int& samples) {
-        if (w == Width && h == Height && Fbo) return;
+        if (w == Width && h == Height && (Fbo || MsFbo)) return;
         DeleteTargets();
         Width = w;
         Height = h;
-        glGenFramebuffers(1, &Fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
-        FboColor = MakeRenderbuffer(GL_RGBA8, 0, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FboColor);
-        // The plain frame is drawn into only without multisampling; otherwise it just takes the
-        // resolved colour and needs no depth of its own.
-        const auto addDepth = [&] {
-            glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
-            FboDepth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, 0, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FboDepth);
-        };
-        if (samples <= 0) addDepth();
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            Log::Error("GLRenderer: the frame buffer is incomplete");
         if (samples > 0) {
             glGenFramebuffers(1, &MsFbo);
             glBindFramebuffer(GL_FRAMEBUFFER, MsFbo);
@@ -540,18 +549,38 @@ struct GLRenderer::Impl {
                 glDeleteRenderbuffers(2, rbs);
                 MsFbo = MsColor = MsDepth = 0;
                 samples = 0;
-                addDepth();
             }
         }
+        if (samples > 0) {
+            if (DirectResolveRefused) EnsureResolveTarget();
+            return;
+        }
+        // Without multisampling the plain target is drawn into, so it has a depth of its own.
+        EnsureResolveTarget();
+        FboDepth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, 0, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FboDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::Error("GLRenderer: the frame buffer is incomplete");
+    }
+
+    // The plain colour target that takes the resolved frame (screenshots read it).
+    void EnsureResolveTarget() {
+        if (Fbo) return;
+        glGenFramebuffers(1, &Fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+        FboColor = MakeRenderbuffer(GL_RGBA8, 0, Width, Height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FboColor);
     }
 
     GLuint DrawTarget() const { return MsFbo ? MsFbo : Fbo; }
 
+    // Resolves the multisampled frame into the plain target (made on first need).
     void Resolve() {
         if (Resolved || !MsFbo) {
             Resolved = true;
             return;
         }
+        EnsureResolveTarget();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, MsFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Fbo);
         glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -1130,10 +1159,26 @@ void GLRenderer::DrawList(const DrawList2D& list) {
 void GLRenderer::EndFrame() {
     Impl& m = *_impl;
     if (!m.FrameOpen) return;
-    m.Resolve();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.Fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m.Width, m.Height, 0, 0, m.Width, m.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (m.MsFbo && !m.DirectResolveRefused) {
+        const bool check = !m.DirectResolveChecked;
+        if (check)
+            while (glGetError() != GL_NO_ERROR) {
+            }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.MsFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, m.Width, m.Height, 0, 0, m.Width, m.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        m.DirectResolveChecked = true;
+        if (check && glGetError() != GL_NO_ERROR) {
+            Log::Info("GLRenderer: the window does not take the multisampled frame; resolving it in between");
+            m.DirectResolveRefused = true;
+        }
+    }
+    if (!m.MsFbo || m.DirectResolveRefused) {
+        m.Resolve();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.Fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, m.Width, m.Height, 0, 0, m.Width, m.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m.FrameOpen = false;
     m.HasFrame = true;
@@ -1160,7 +1205,11 @@ GpuMemory GLRenderer::Memory() const {
 bool GLRenderer::ReadPixels(Image& out) {
     Impl& m = *_impl;
     if (!m.FrameOpen && !m.HasFrame) return false;
-    if (m.FrameOpen) m.Resolve();
+    // The multisampled target still holds the last frame until the next one begins.
+    GLint previousDraw = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    m.Resolve();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
     out.Width = m.Width;
     out.Height = m.Height;
     out.Rgba.resize(static_cast<size_t>(m.Width) * static_cast<size_t>(m.Height) * 4u);

@@ -38,7 +38,8 @@ FontFace::FontFace(_TTF_Font* font, std::string stem, int pixelSize)
     _atlas = std::make_shared<Image>();
     _atlas->Width = AtlasWidthFor(pixelSize);
     _atlas->Height = 64;
-    _atlas->Rgba.assign(static_cast<size_t>(_atlas->Width) * static_cast<size_t>(_atlas->Height) * 4, 0);
+    _atlas->Channels = 1;  // white ink: only the coverage is kept
+    _atlas->Rgba.assign(static_cast<size_t>(_atlas->Width) * static_cast<size_t>(_atlas->Height), 0);
     ImageRegistry::Shared().Set(_imageName, _atlas);
 }
 
@@ -87,7 +88,7 @@ bool FontFace::Reserve(int w, int h, int& x, int& y) {
         while (height < needTop) height *= 2;
         if (height > kMaxAtlasHeight) return false;
         // Rows are stored bottom to top, so growing upwards keeps every glyph where it was.
-        atlas.Rgba.resize(static_cast<size_t>(atlas.Width) * static_cast<size_t>(height) * 4, 0);
+        atlas.Rgba.resize(static_cast<size_t>(atlas.Width) * static_cast<size_t>(height), 0);
         atlas.Height = height;
     }
     x = _shelfX + kPadding;
@@ -135,12 +136,9 @@ Glyph FontFace::Rasterise(char32_t c) {
                 // Surface rows run top to bottom, atlas rows bottom to top.
                 const int atlasRow = ay + (h - 1 - row);
                 for (int col = 0; col < w; ++col) {
-                    const size_t o = (static_cast<size_t>(atlasRow) * static_cast<size_t>(atlas.Width) +
-                                      static_cast<size_t>(ax + col)) * 4;
-                    atlas.Rgba[o + 0] = 255;
-                    atlas.Rgba[o + 1] = 255;
-                    atlas.Rgba[o + 2] = 255;
-                    atlas.Rgba[o + 3] = alphaAt(left + col, top + row);
+                    const size_t o = static_cast<size_t>(atlasRow) * static_cast<size_t>(atlas.Width) +
+                                     static_cast<size_t>(ax + col);
+                    atlas.Rgba[o] = alphaAt(left + col, top + row);
                 }
             }
             ++atlas.Version;

@@ -11,6 +11,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -188,6 +191,50 @@ TEST_F(MixerTest, MusicHasItsOwnChannelThatEffectsNeverTake) {
     EXPECT_EQ(_audio.ChannelsOf(*effects), MixerAudio::MixChannels - 1);
     EXPECT_EQ(_audio.ChannelsOf(*music), 1);
     EXPECT_TRUE(Mix_Playing(MixerAudio::MusicChannel));
+}
+
+// The music is decoded as it plays: what the device is sent holds the tune while the music channel is
+// up, at the channel's volume, and nothing once it is switched off.
+TEST_F(MixerTest, TheMusicIsHeardThroughItsChannelAtItsVolume) {
+    struct Heard {
+        std::atomic<double> Energy{0.0};
+        std::atomic<long> Samples{0};
+    };
+    static Heard heard;
+    const auto reset = [] {
+        heard.Energy = 0.0;
+        heard.Samples = 0;
+    };
+    Mix_SetPostMix(
+        [](void*, Uint8* stream, int length) {
+            const auto* s = reinterpret_cast<const std::int16_t*>(stream);
+            double sum = 0.0;
+            for (int i = 0; i < length / 2; ++i) sum += static_cast<double>(s[i]) * s[i];
+            heard.Energy = heard.Energy + sum;
+            heard.Samples = heard.Samples + length / 2;
+        },
+        nullptr);
+    const auto rms = [] { return heard.Samples > 0 ? std::sqrt(heard.Energy / static_cast<double>(heard.Samples)) : 0.0; };
+    AudioSource* music = NewSource();
+    music->Clip = "bgm_main";
+    music->Loop = true;
+    music->Play();
+    reset();
+    ASSERT_TRUE(WaitFor([&] { return heard.Samples > 44100; }));
+    const double full = rms();
+    EXPECT_GT(full, 500.0) << "the tune is in the mix";
+    music->SetVolume(0.5f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    reset();
+    ASSERT_TRUE(WaitFor([&] { return heard.Samples > 44100; }));
+    EXPECT_LT(rms(), 0.75 * full) << "the channel's volume applies to the decoded tune";
+    EXPECT_GT(rms(), 0.2 * full);
+    music->Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    reset();
+    ASSERT_TRUE(WaitFor([&] { return heard.Samples > 22050; }));
+    EXPECT_EQ(rms(), 0.0) << "stopped music is silent";
+    Mix_SetPostMix(nullptr, nullptr);
 }
 
 // ---- no devices

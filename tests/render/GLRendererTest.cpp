@@ -12,10 +12,12 @@
 #include "support/HeadlessWorld.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>  // decoder in engine/Render/PngDecode.cpp
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -441,14 +443,38 @@ TEST_F(RenderTest, ImageQuadsKeepTheImageUprightAndShowTheirPart) {
     q.Image = "test_strip_ui";
     q.Uv = {0.5f, 0.f, 1.f, 1.f};
     list.Add(q);
-    const std::vector<std::pair<Vector2, Vector4>> probes{{{320.f, 120.f}, Red},  {{380.f, 120.f}, Green},
-                                                          {{320.f, 180.f}, Blue}, {{380.f, 180.f}, Yellow},
-                                                          {{125.f, 150.f}, Blue}, {{175.f, 150.f}, Yellow}};
+    // Coverage-only pictures (the font atlases) are white ink tinted by the quad, in the atlas and on
+    // a texture of their own: the left half covered, the right half clear.
+    auto coverage = [](int width) {
+        auto image = std::make_shared<Image>();
+        image->Width = width;
+        image->Height = 1;
+        image->Channels = 1;
+        for (int x = 0; x < width; ++x) image->Rgba.push_back(x < width / 2 ? 255 : 0);
+        return image;
+    };
+    ImageRegistry::Shared().Set("test_coverage_ui", coverage(2));
+    ImageRegistry::Shared().Set("test_wide_coverage_ui", coverage(1200));
+    q.Uv = {0.f, 0.f, 1.f, 1.f};
+    q.Color = Magenta;
+    q.Screen = {100.f, 300.f, 100.f, 100.f};
+    q.Image = "test_coverage_ui";
+    list.Add(q);
+    q.Screen = {300.f, 300.f, 100.f, 100.f};
+    q.Image = "test_wide_coverage_ui";
+    list.Add(q);
+    const std::vector<std::pair<Vector2, Vector4>> probes{{{320.f, 120.f}, Red},     {{380.f, 120.f}, Green},
+                                                          {{320.f, 180.f}, Blue},    {{380.f, 180.f}, Yellow},
+                                                          {{125.f, 150.f}, Blue},    {{175.f, 150.f}, Yellow},
+                                                          {{125.f, 350.f}, Magenta}, {{325.f, 350.f}, Magenta}};
     const Image img = Render(board, &list);
     for (const auto& [at, color] : probes) {
         const Vector4 p = Pixel(img, static_cast<int>(at.x), static_cast<int>(at.y));
         EXPECT_TRUE(LooksLike(p, color, 0.1f)) << "pixel " << at.x << "," << at.y << " is " << Describe(p);
     }
+    for (const Vector2 clear : {Vector2{175.f, 350.f}, Vector2{375.f, 350.f}})
+        EXPECT_FALSE(LooksLike(Pixel(img, static_cast<int>(clear.x), static_cast<int>(clear.y)), Magenta, 0.3f))
+            << "pixel " << clear.x << "," << clear.y << " has no ink";
     // A new version of the image shows at once.
     auto changed = MakeImage(2, 2, {Magenta, Magenta, Magenta, Magenta});
     changed->Version = 1;
@@ -532,5 +558,37 @@ TEST_F(RenderTest, ScreenshotsReadTheFrameNotTheSwappedWindowAndSaveItUpright) {
     EXPECT_FALSE(LooksLike(last, Magenta, 0.1f));
     EXPECT_FALSE(Screenshot::WritePng(Image{}, path, &error));
 }
+
+// The multisampled frame is resolved straight into the window (or through a plain target where the
+// driver will not): what the window shows before the swap is the frame, and a screenshot taken
+// afterwards is the same frame. OpenGL ES is stricter about resolving into a window of another format.
+class WindowFrameTest : public RenderTest, public ::testing::WithParamInterface<GraphicsApi> {};
+TEST_P(WindowFrameTest, TheWindowShowsTheFinishedFrame) {
+    OPEN_OR_LEAVE(270, 480, GetParam());
+    Board board;
+    board.AddMesh({0.f, 0.5f, 0.f}, Green, {30.f, 1.f, 30.f});
+    DrawList2D list;
+    list.Add(Solid({0.f, 0.f, 100.f, 100.f}));
+    _renderer->BeginFrame(_window->DrawableWidth(), _window->DrawableHeight());
+    _renderer->DrawWorld(board.W(), *board.Cam);
+    _renderer->DrawList(list);
+    _renderer->EndFrame();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::array<std::uint8_t, 8> window{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(50, 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+    glReadPixels(200, 300, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, window.data() + 4);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const auto at = [&](int i) { return Vector4{window[i * 4u], window[i * 4u + 1], window[i * 4u + 2], 255.f} / 255.f; };
+    EXPECT_TRUE(LooksLike(at(0), Magenta, 0.1f)) << Describe(at(0));
+    EXPECT_TRUE(LooksLike(at(1), Green)) << Describe(at(1));
+
+    Image shot;
+    ASSERT_TRUE(_renderer->ReadPixels(shot));
+    EXPECT_TRUE(LooksLike(Pixel(shot, 50, 50), Magenta, 0.1f));
+    EXPECT_TRUE(LooksLike(Pixel(shot, 200, 300), Green));
+}
+INSTANTIATE_TEST_SUITE_P(Render, WindowFrameTest, ::testing::Values(GraphicsApi::Desktop, GraphicsApi::Es),
+                         [](const auto& c) { return c.param == GraphicsApi::Desktop ? "OpenGL33" : "OpenGLES30"; });
 
 }  // namespace

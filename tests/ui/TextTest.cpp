@@ -92,7 +92,9 @@ TEST_F(TextTest, GlyphsComeFromARegisteredAtlasAtWholePixels) {
         const int x = static_cast<int>((q.Uv.x + q.Uv.z) * 0.5f * static_cast<float>(atlas->Width));
         int ink = 0;
         for (int y = static_cast<int>(q.Uv.y * atlas->Height); y < static_cast<int>(q.Uv.w * atlas->Height); ++y)
-            ink += atlas->Rgba[(static_cast<size_t>(y) * static_cast<size_t>(atlas->Width) + static_cast<size_t>(x)) * 4 + 3];
+            ink += atlas->Rgba[(static_cast<size_t>(y) * static_cast<size_t>(atlas->Width) + static_cast<size_t>(x)) *
+                                   static_cast<size_t>(atlas->Channels) +
+                               static_cast<size_t>(atlas->Channels - 1)];
         EXPECT_GT(ink, 0);
     }
     // Left to right, centred in the rectangle.

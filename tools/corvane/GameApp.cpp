@@ -303,7 +303,7 @@ const char* GameUsage() {
            "  --frames N              with --screenshot: how many frames to render before the picture\n"
            "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame (and the\n"
-           "                          frames over 2 ms)\n"
+           "                          frames over 2 ms), then a line of where the memory went\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
            "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
            "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen; also\n"
