@@ -545,6 +545,7 @@ int RunGame(const GameOptions& o) {
         auto last = Clock::now();
         [[maybe_unused]] long lastTrim = -1000;
         bool startNoticeShown = false;
+        long shotFrames = 0;  // frames that count toward --frames
         for (long frame = 0;; ++frame) {
             const Engine::WindowEvents we = window->PollEvents(pointers);
             if (we.Quit) break;
@@ -608,11 +609,15 @@ int RunGame(const GameOptions& o) {
                 exitCode = 2;
                 break;
             }
-            // A picture without a script waits out an advert the game showed by itself (the
-            // app-open advert at start); with one, the script has waited for what it had to. The
-            // consent form is not waited for here: only a press answers it.
-            if (o.Screenshot && frame + 1 >= o.Frames && (!player || player->Done()) &&
-                (player || !GameServices::AdvertShown())) {
+            // The picture's frames are the game's own: frames under an advert or the consent form
+            // do not count while the script still waits for them to go, nor, without a script,
+            // frames under an advert (the app-open advert at start). What the script's last action
+            // brought up (a rewarded video, the app-open advert on return) is pictured. The consent
+            // form is not waited for without a script: only a press answers it.
+            const bool advert = GameServices::AdvertShown();
+            const bool scriptWaits = player && !player->Done() && (advert || GameServices::ConsentFormShown());
+            if (!scriptWaits && !(!player && advert)) ++shotFrames;
+            if (o.Screenshot && shotFrames >= o.Frames && (!player || player->Done()) && (player || !advert)) {
                 Engine::Image image;
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
                     std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
