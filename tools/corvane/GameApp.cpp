@@ -525,7 +525,9 @@ int RunGame(const GameOptions& o) {
             const auto t0 = Clock::now();
             const int w = window->DrawableWidth(), h = window->DrawableHeight();
             renderer->BeginFrame(w, h);
-            if (Engine::Camera* camera = Engine::Camera::Main()) renderer->DrawWorld(world, *camera);
+            // A full-screen advert's backdrop is opaque: the board behind it is not drawn.
+            if (Engine::Camera* camera = Engine::Camera::Main(); camera && !GameServices::AdvertShown())
+                renderer->DrawWorld(world, *camera);
             ui.SetScreenSize(static_cast<float>(w), static_cast<float>(h));
             drawList.Clear();
             ui.Render(drawList);
