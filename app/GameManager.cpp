@@ -108,7 +108,9 @@ Engine::Task<> GameManager::InitAdmob() {
         auto settled = [ref] { return !ref || ref->IsInitialized() || ref->IsConsentFormShown(); };
         const bool ok = co_await WaitForService("app_open_banner", settled);
         if (!ok || !ref || ref->IsInitialized()) break;
+        _heldByCover = true;
         while (ref && ref->IsConsentFormShown()) co_await Engine::NextFrame();
+        _heldByCover = false;
     }
     co_await Engine::NextFrame();
 }
@@ -227,6 +229,7 @@ Engine::Task<> GameManager::StartUp() {
         for (;;) {
             auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
             const bool covered = ads && ads->IsAppOpenAdShown();
+            _heldByCover = covered;
             if (!covered) break;
             co_await Engine::NextFrame();
         }

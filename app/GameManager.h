@@ -61,6 +61,8 @@ public:
     void GoToMain();
     bool IsStartUpFinished() const { return _startUpFinished; }
     float LoadingValue() const { return _loading; }
+    // Start-up waits for the consent form's answer or for the launch's app-open advert to close.
+    bool IsHeldByCover() const { return _heldByCover; }
 
 private:
     Engine::Task<> StartUp();
@@ -83,4 +85,5 @@ private:
     double _serviceWaitSpent = 0.0;
     float _loading = 0.f;
     bool _startUpFinished = false;
+    bool _heldByCover = false;
 };

@@ -611,14 +611,16 @@ int RunGame(const GameOptions& o) {
                 exitCode = 2;
                 break;
             }
-            // The picture's frames are the game's own: frames under an advert or the consent form
-            // do not count while the script still waits for them to go, nor, without a script,
-            // frames under an advert (the app-open advert at start). What the script's last action
-            // brought up (a rewarded video, the app-open advert on return) is pictured. The consent
-            // form is not waited for without a script: only a press answers it.
+            // The picture's frames are the game's own: a frame under an advert or the consent form
+            // does not count once start-up has finished or waits for it, while the script still
+            // waits for it to go or, without a script, under an advert (the launch's app-open
+            // advert); loading under it counts as loading. What the script's last action brought
+            // up (a rewarded video, the app-open advert on return) is pictured. The consent form is
+            // not waited for without a script: only a press answers it.
             const bool advert = GameServices::AdvertShown();
+            const bool held = gameManager->IsStartUpFinished() || gameManager->IsHeldByCover();
             const bool scriptWaits = player && !player->Done() && (advert || GameServices::ConsentFormShown());
-            if (!scriptWaits && !(!player && advert)) ++shotFrames;
+            if (!(held && (scriptWaits || (!player && advert)))) ++shotFrames;
             if (o.Screenshot && shotFrames >= o.Frames && (!player || player->Done()) && (player || !advert)) {
                 Engine::Image image;
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
