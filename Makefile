@@ -16,7 +16,7 @@ debug: deps
 	cmake --build --preset debug -j $(JOBS)
 
 run: release
-	./build/release/tools/corvane/corvane $(ARGS)
+	./build/release/tools/corvane/corvane --content build/release/content $(ARGS)
 
 test: debug
 	ctest --preset debug -j $(JOBS)

@@ -1,6 +1,8 @@
 #include "app/GameManager.h"
+#include "app/Screens/ContentOffer.h"
 
 #include "app/Screens/GUIManager.h"
+#include "app/Shop/IAPManager.h"
 #include "board/MainGameScene.h"
 #include "engine/Async/FrameRate.h"
 #include "engine/Async/SceneLoader.h"
@@ -133,6 +135,8 @@ void GameManager::InitIAPManager() {
     if (_iapManagerInitModule) _iapManagerInitModule(GetGameObject());
 }
 
+void GameManager::WaitForPurchaseWork(const double seconds) { IAPManager::WaitForOutstanding(seconds); }
+
 Engine::Task<> GameManager::WaitForPool() {
     const double start = GetWorld().Clock().UnscaledTime;
     for (;;) {
@@ -161,6 +165,14 @@ Engine::Task<> GameManager::LoadGameScene() {
     SetLoading(0.5f + 0.35f * op->Progress());
     if (!op->GetScene()) throw std::runtime_error(op->Error());
     co_await Engine::Delay(0.2);
+}
+
+Engine::Task<> GameManager::OfferOptionalContent() {
+    Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
+    Engine::GameObject* loading = gui ? gui->LoadingScreen.Get() : nullptr;
+    if (!loading) co_return;
+    auto* offer = loading->AddComponent<Pemmel::GUI::ContentOffer>();
+    co_await offer->Run();
 }
 
 Engine::Task<> GameManager::StartUp() {
@@ -214,6 +226,13 @@ Engine::Task<> GameManager::StartUp() {
         error = std::current_exception();
     }
     Step("object pool", std::exchange(error, nullptr));
+
+    try {
+        co_await OfferOptionalContent();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Step("optional scenery", std::exchange(error, nullptr));
 
     try {
         co_await LoadGameScene();

@@ -60,6 +60,8 @@ public:
     // saved level (defined where the screens are).
     void GoToMain();
     bool IsStartUpFinished() const { return _startUpFinished; }
+    // A normal exit: outstanding purchase work (a confirmation in flight) may finish for `seconds`.
+    static void WaitForPurchaseWork(double seconds = 2.0);
     float LoadingValue() const { return _loading; }
     // Start-up waits for the consent form's answer or for the launch's app-open advert to close.
     bool IsHeldByCover() const { return _heldByCover; }
@@ -73,6 +75,8 @@ private:
     void InitIAPManager();
     Engine::Task<> WaitForPool();
     Engine::Task<> LoadGameScene();
+    // The loading screen offers the optional scenery when the content server has it (ContentOffer).
+    Engine::Task<> OfferOptionalContent();
     Engine::Task<> TryShowAOA();
     Engine::Task<> TryShowBanner();
     // Waits once per frame until `done` or the rest of the service budget is spent; false on time-out.

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +30,41 @@ struct HttpServer::Impl {
     bool Hold(std::chrono::milliseconds ms) {
         std::unique_lock lock(Mutex);
         return Cv.wait_for(lock, ms, [this] { return Stopping; });
+    }
+
+    // Sends a file's bytes in pieces, paced to the scenario's bandwidth, flipping or cutting as told.
+    void StreamFile(std::shared_ptr<const FileBody> body, const std::string& type, httplib::Response& out) {
+        struct State {
+            std::ifstream In;
+            std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+            std::vector<char> Buffer = std::vector<char>(std::size_t{1} << 16);
+        };
+        auto state = std::make_shared<State>();
+        state->In.open(body->File, std::ios::binary);
+        state->In.seekg(body->Offset);
+        out.set_content_provider(
+            static_cast<size_t>(body->Length), type,
+            [this, body, state](size_t offset, size_t length, httplib::DataSink& sink) {
+                const auto sent = static_cast<std::int64_t>(offset);
+                if (body->CutAfter >= 0 && sent >= body->CutAfter) return false;  // the connection drops
+                std::int64_t piece = std::min<std::int64_t>(static_cast<std::int64_t>(length),
+                                                            static_cast<std::int64_t>(state->Buffer.size()));
+                if (body->CutAfter >= 0) piece = std::min(piece, body->CutAfter - sent);
+                if (body->BytesPerSecond > 0) {
+                    piece = std::min<std::int64_t>(piece, std::max<std::int64_t>(1, body->BytesPerSecond / 50));
+                    const auto due = state->Start + std::chrono::microseconds(sent * 1'000'000 / body->BytesPerSecond);
+                    const auto now = std::chrono::steady_clock::now();
+                    if (due > now && Hold(std::chrono::duration_cast<std::chrono::milliseconds>(due - now) +
+                                          std::chrono::milliseconds(1)))
+                        return false;
+                }
+                state->In.read(state->Buffer.data(), piece);
+                if (state->In.gcount() != piece) return false;
+                const std::int64_t fileAt = body->Offset + sent;
+                if (body->CorruptAt >= fileAt && body->CorruptAt < fileAt + piece)
+                    state->Buffer[static_cast<size_t>(body->CorruptAt - fileAt)] ^= 0x5a;
+                return sink.write(state->Buffer.data(), static_cast<size_t>(piece));
+            });
     }
 
     void Serve(const httplib::Request& in, httplib::Response& out) {
@@ -50,6 +87,12 @@ struct HttpServer::Impl {
         }
         out.status = reply.Answer.Status;
         for (const auto& [k, v] : reply.Answer.Headers) out.set_header(k, v);
+        if (reply.Answer.Stream) {
+            // The service answered the range itself: the library must not cut the body a second time.
+            const_cast<httplib::Request&>(in).ranges.clear();
+            StreamFile(reply.Answer.Stream, reply.Answer.ContentType, out);
+            return;
+        }
         if (!reply.Answer.Body.empty() || reply.Answer.Status != 304)
             out.set_content(reply.Answer.Body, reply.Answer.ContentType);
     }

@@ -23,6 +23,60 @@ bool Read(const nlohmann::json& obj, const char* key, T& out, const std::string&
     }
 }
 
+// The content section: {"bytes_per_second": N, "not_found": [file], "corrupt": [{"file", "offset"}],
+// "cut": [{"file", "after_bytes", "times"}]}.
+bool ParseContent(const nlohmann::json& c, ContentScenario& out, std::string& error) {
+    if (!c.is_object()) {
+        error = "content: expected an object";
+        return false;
+    }
+    if (!Read(c, "bytes_per_second", out.BytesPerSecond, "content", error)) return false;
+    if (out.BytesPerSecond < 0) {
+        error = "content.bytes_per_second: must be >= 0";
+        return false;
+    }
+    if (auto it = c.find("not_found"); it != c.end()) {
+        if (!it->is_array()) {
+            error = "content.not_found: expected an array of file names";
+            return false;
+        }
+        for (size_t i = 0; i < it->size(); ++i) {
+            if (!(*it)[i].is_string()) {
+                error = "content.not_found[" + std::to_string(i) + "]: expected a file name";
+                return false;
+            }
+            out.NotFound.push_back((*it)[i].get<std::string>());
+        }
+    }
+    auto faults = [&](const char* key, const char* offsetKey, std::vector<ContentFault>& list) {
+        auto it = c.find(key);
+        if (it == c.end()) return true;
+        const std::string where = std::string("content.") + key;
+        if (!it->is_array()) {
+            error = where + ": expected an array";
+            return false;
+        }
+        for (size_t i = 0; i < it->size(); ++i) {
+            const auto& f = (*it)[i];
+            const std::string at = where + "[" + std::to_string(i) + "]";
+            ContentFault fault;
+            if (!f.is_object() || !f.contains("file") || !f["file"].is_string()) {
+                error = at + ".file: expected a file name";
+                return false;
+            }
+            fault.File = f["file"].get<std::string>();
+            if (!Read(f, offsetKey, fault.Offset, at, error) || !Read(f, "times", fault.Times, at, error)) return false;
+            if (fault.Offset < 0 || fault.Times < 0) {
+                error = at + ": " + offsetKey + " and times must be >= 0";
+                return false;
+            }
+            list.push_back(fault);
+        }
+        return true;
+    };
+    return faults("corrupt", "offset", out.Corrupt) && faults("cut", "after_bytes", out.Cut);
+}
+
 }  // namespace
 
 const EndpointBehaviour& Scenario::Behaviour(std::string_view endpoint) const {
@@ -117,10 +171,14 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
                 s.ConfigValues[k] = val.is_string() ? val.get<std::string>() : val.dump();
         }
     }
+    if (!StoreScenario::Parse(j, s.Store, error)) return std::nullopt;
     if (!AdConsentScenario::Parse(j, s.AdConsent, error)) return std::nullopt;
     if (auto it = j.find("attribution"); it != j.end() && it->is_object()) {
         if (auto c = it->find("conversion_data"); c != it->end())
             s.ConversionData = c->is_string() ? c->get<std::string>() : c->dump();
+    }
+    if (auto it = j.find("content"); it != j.end()) {
+        if (!ParseContent(*it, s.Content, error)) return std::nullopt;
     }
     return s;
 }

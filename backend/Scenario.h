@@ -4,6 +4,7 @@
 // default scenario is "everything answers" at once.
 #pragma once
 
+#include "backend/StoreScenario.h"
 #include "backend/AdConsentScenario.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+#include <cstdint>
 
 namespace Backend {
 
@@ -32,6 +35,20 @@ struct AdFormatScenario {
     std::string Outcome = "complete";
 };
 
+// ---- content delivery: how the static content files are served (backend/ContentService).
+struct ContentFault {
+    std::string File;        // "catalog.json", a bundle's name, or "*" for every bundle
+    std::int64_t Offset = 0;      // corrupt: the byte of the file that is flipped; cut: bytes sent before the cut
+    int Times = 0;           // cut: how many answers are cut (0: every one)
+};
+
+struct ContentScenario {
+    std::int64_t BytesPerSecond = 0;       // 0: as fast as the connection goes
+    std::vector<std::string> NotFound;     // answered 404 ("*": every bundle)
+    std::vector<ContentFault> Corrupt;     // one byte flipped on the way out (the file stays good)
+    std::vector<ContentFault> Cut;         // the body ends early and the connection closes
+};
+
 struct Scenario {
     // Endpoint names: "health", "config", "auth", "analytics", "crash", "attribution", "ads".
     std::map<std::string, EndpointBehaviour, std::less<>> Endpoints;
@@ -43,8 +60,10 @@ struct Scenario {
     // The conversion data as sent (may be anything: clients must not trust it).
     std::string ConversionData = R"({"media_source":"organic","campaign":"none"})";
     unsigned Seed = 1;
+    StoreScenario Store;  // how purchases are answered
     // Consent region and the app-open and banner fills ("consent", "admob").
     AdConsentScenario AdConsent;
+    ContentScenario Content;
 
     const EndpointBehaviour& Behaviour(std::string_view endpoint) const;
     const AdFormatScenario& Ad(std::string_view format) const;

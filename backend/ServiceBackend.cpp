@@ -71,14 +71,15 @@ bool ServiceBackend::Open(const std::filesystem::path& stateDir, Scenario scenar
         error = stateDir.string() + ": cannot be created: " + ec.message();
         return false;
     }
-    if (!_analytics.Open(stateDir / "analytics.sqlite", &error) || !_services.Open(stateDir / "services.sqlite", &error))
+    if (!_analytics.Open(stateDir / "analytics.sqlite", &error) || !_services.Open(stateDir / "services.sqlite", &error) ||
+        !_store.Open(stateDir, error))
         return false;
     SetScenario(std::move(scenario));
     return CreateTables(error);
 }
 
 bool ServiceBackend::OpenInMemory(Scenario scenario, std::string& error) {
-    if (!_analytics.OpenMemory(&error) || !_services.OpenMemory(&error)) return false;
+    if (!_analytics.OpenMemory(&error) || !_services.OpenMemory(&error) || !_store.OpenInMemory(error)) return false;
     SetScenario(std::move(scenario));
     return CreateTables(error);
 }
@@ -111,6 +112,7 @@ void ServiceBackend::SetScenario(Scenario scenario) {
     std::lock_guard lock(_mutex);
     _scenario = std::move(scenario);
     _random.seed(_scenario.Seed);
+    _store.SetScenario(&_scenario.Store);
 }
 
 Scenario ServiceBackend::CurrentScenario() const {
@@ -138,7 +140,9 @@ void ServiceBackend::AddRoutes() {
     add("POST", "/v1/attribution/first-open", "attribution", &ServiceBackend::FirstOpen);
     add("GET", "/v1/attribution/conversion", "attribution", &ServiceBackend::Conversion);
     add("GET", "/v1/ads/fill", "ads", &ServiceBackend::AdFill);
+    _store.AddRoutes([this](const char* m, const char* p, const char* e, Handler run) { _routes.push_back({m, p, e, std::move(run)}); });
     _adConsent.AddRoutes([this](const char* m, const char* p, const char* e, Handler h) { _routes.push_back({m, p, e, std::move(h)}); });
+    _routes.push_back({"GET", ContentService::PathPrefix, "content", [this](const Request& r) { return _content.Serve(r, _scenario.Content); }});
 }
 
 Reply ServiceBackend::Handle(const Request& request) {
@@ -147,7 +151,9 @@ Reply ServiceBackend::Handle(const Request& request) {
     const Route* route = nullptr;
     bool pathKnown = false;
     for (const Route& r : _routes) {
-        if (r.Path != request.Path) continue;
+        // A path ending in '/' routes everything under it (static content).
+        const bool under = r.Path.ends_with('/') && request.Path.starts_with(r.Path);
+        if (r.Path != request.Path && !under) continue;
         pathKnown = true;
         if (r.Method == request.Method) route = &r;
     }
@@ -336,6 +342,16 @@ std::int64_t ServiceBackend::StoredEventCount(const std::string& installId, std:
     Sql::Statement s = _analytics.Prepare("SELECT COUNT(*) FROM events WHERE install_id = ? AND seq = ?");
     s.Bind(1, installId).Bind(2, seq);
     return s.Step() ? s.Int(0) : -1;
+}
+
+std::string ServiceBackend::StorePublicKey() const {
+    std::lock_guard lock(_mutex);
+    return _store.PublicKeyHex();
+}
+
+std::int64_t ServiceBackend::StoreTransactionCount(const std::string& state) {
+    std::lock_guard lock(_mutex);
+    return _store.CountTransactions(state);
 }
 
 std::int64_t ServiceBackend::AdmobFillRequests(const std::string& format, bool personalized) {

@@ -9,13 +9,16 @@
 #pragma once
 
 #include "backend/AdConsentService.h"
+#include "backend/ContentService.h"
 #include "backend/Scenario.h"
 #include "backend/Sqlite.h"
+#include "backend/StoreService.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -35,11 +38,23 @@ struct Request {
     }
 };
 
+// A body sent from a file in pieces instead of Response::Body (static content): the bytes
+// [Offset, Offset + Length) of File, at most BytesPerSecond (0: no cap), with the byte at the file
+// offset CorruptAt flipped on the way (-1: none), the connection closed after CutAfter bytes (-1: never).
+struct FileBody {
+    std::filesystem::path File;
+    std::int64_t Offset = 0, Length = 0;
+    std::int64_t BytesPerSecond = 0;
+    std::int64_t CorruptAt = -1;
+    std::int64_t CutAfter = -1;
+};
+
 struct Response {
     int Status = 200;
     std::map<std::string, std::string> Headers;
     std::string Body;
     std::string ContentType = "application/json";
+    std::shared_ptr<const FileBody> Stream;  // when set, the body comes from here
 };
 
 // An answer and how the transport delivers it.
@@ -68,6 +83,9 @@ public:
     // Keeps nothing on disk (tools and tests that want no files).
     bool OpenInMemory(Scenario scenario, std::string& error);
     void SetScenario(Scenario scenario);
+    // The folder of a content build served under /content/ (corvane-services --content).
+    void SetContentDirectory(std::filesystem::path dir) { _content.SetDirectory(std::move(dir)); }
+    ContentService& Content() { return _content; }
     Scenario CurrentScenario() const;
 
     Reply Handle(const Request& request);
@@ -76,6 +94,9 @@ public:
     std::int64_t StoredEventCount();
     std::int64_t StoredEventCount(const std::string& installId, std::int64_t seq);
     std::int64_t CrashReportCount();
+    // The store's public key (hex) and its transactions in one state (store.sqlite).
+    std::string StorePublicKey() const;
+    std::int64_t StoreTransactionCount(const std::string& state);
     // App-open or banner fill requests received, personalised or not.
     std::int64_t AdmobFillRequests(const std::string& format, bool personalized);
 
@@ -106,7 +127,9 @@ private:
     Sql::Statement _insertEvent;
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
+    StoreService _store;
     AdConsentService _adConsent{_scenario, _random, _services};
+    ContentService _content;
 };
 
 // A request of a client: install ids and ad units are short runs of letters, digits, '-' and '_'.

@@ -104,6 +104,8 @@ public:
     // root screen canvases lay themselves out above it unless they ignore it. 0: none.
     float ScreenBottomInset() const { return _screenBottomInset; }
     void SetScreenBottomInset(float pixels) { _screenBottomInset = pixels > 0.f ? pixels : 0.f; }
+    // True while the world is being torn down (objects are going; nothing should be loaded or unloaded).
+    bool IsShuttingDown() const { return _shuttingDown; }
 
     void SetInputHook(std::function<void()> hook) { _inputHook = std::move(hook); }
     void SetRenderHook(std::function<void()> hook) { _renderHook = std::move(hook); }

@@ -1,5 +1,7 @@
 #include "monetization/ConfigManager.h"
 
+#include "assets/AddressableManager.h"
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "monetization/FirebaseManager.h"
@@ -54,6 +56,31 @@ bool ConfigManager::Parse(const nlohmann::json& j, SampleDataConfig& out, std::s
 }
 
 void ConfigManager::LoadLocalConfig() {
+    // Through the asset system when the scene has its manager: the text is parsed inside the callback,
+    // the only place the asset is sure to be there.
+    if (auto* assets = Morrow::Addressables::AddressableManager::Instance()) {
+        const Engine::Ref<ConfigManager> self(this);
+        assets->LoadAnyAssetAsync<Morrow::Addressables::TextAsset>(
+            RemoteConfig::DefaultsResource, [self](std::shared_ptr<const Morrow::Addressables::TextAsset> text) {
+                ConfigManager* manager = self.Get();
+                if (!manager) return;
+                if (!text) {
+                    Engine::Log::Warning(std::string("Local configuration not loaded: no text asset at ") + RemoteConfig::DefaultsResource);
+                    return;
+                }
+                const std::string file = Engine::Resources::PathOf(RemoteConfig::DefaultsResource).string();
+                const Engine::JsonFile parsed = Engine::ParseJson(text->Text, file);
+                SampleDataConfig c;
+                std::string why;
+                if (!parsed || !Parse(*parsed.Value, c, why)) {
+                    Engine::Log::Warning("Local configuration not loaded: " + (parsed ? file + ": " + why : parsed.Text()));
+                    return;
+                }
+                manager->_config = c;
+                manager->_isFinishedLoadConfig = true;
+            });
+        return;
+    }
     Engine::LoadError error;
     auto j = Engine::Resources::ReadJson(RemoteConfig::DefaultsResource, &error);
     std::string why;

@@ -46,6 +46,37 @@ struct HttpTransport::Impl {
             out.Error = "unsupported method " + r.Method;
             return out;
         }
+        const auto lower = [](const httplib::Headers& in) {
+            std::map<std::string, std::string> outHeaders;
+            for (const auto& [k, v] : in) {
+                std::string name = k;
+                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+                outHeaders[name] = v;
+            }
+            return outHeaders;
+        };
+        if (r.Sink) {
+            if (r.Method != "GET") {
+                out.Error = "a body sink takes GET answers only";
+                return out;
+            }
+            IHttpBodySink& sink = *r.Sink;
+            bool refused = false;  // the sink did not want this answer (a 404): the status still stands
+            httplib::Result res = client.Get(
+                path, headers, [&](const httplib::Response& response) {
+                    out.Status = response.status;
+                    out.Headers = lower(response.headers);
+                    refused = !sink.Begin(response.status, out.Headers);
+                    return !refused;
+                },
+                [&](const char* data, size_t size) { return sink.Write(data, size); });
+            if (!res) {
+                out.Error = httplib::to_string(res.error());
+                if (!refused) out.Status = 0;  // a body cut short is no answer
+            }
+            sink.End(static_cast<bool>(res) && !refused);
+            return out;
+        }
         httplib::Result res = r.Method == "GET"    ? client.Get(path, headers)
                               : r.Method == "POST" ? client.Post(path, headers, r.Body, "application/json")
                                                    : client.Put(path, headers, r.Body, "application/json");
@@ -55,11 +86,7 @@ struct HttpTransport::Impl {
         }
         out.Status = res->status;
         out.Body = res->body;
-        for (const auto& [k, v] : res->headers) {
-            std::string name = k;
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-            out.Headers[name] = v;
-        }
+        out.Headers = lower(res->headers);
         return out;
     }
 

@@ -12,6 +12,19 @@
 
 namespace Platform {
 
+// Takes a response body in pieces on the worker thread instead of HttpResult::Body: large
+// downloads go straight to a file (and are hashed as they arrive) without passing the main thread.
+class IHttpBodySink {
+public:
+    virtual ~IHttpBodySink() = default;
+    // The answer's status and headers (names in lower case) before any byte; false stops the transfer.
+    virtual bool Begin(int status, const std::map<std::string, std::string>& headers) = 0;
+    // The next piece of the body; false stops the transfer.
+    virtual bool Write(const char* data, std::size_t size) = 0;
+    // After the transfer, still on the worker: `complete` when the whole body arrived.
+    virtual void End(bool complete) { (void)complete; }
+};
+
 struct HttpRequest {
     std::string Method = "GET";
     std::string Path;  // "/v1/config"
@@ -19,6 +32,9 @@ struct HttpRequest {
     std::map<std::string, std::string> Headers;
     std::string Body;  // JSON text for POST
     int TimeoutMs = 2500;
+    // GET only: the body goes to this sink (HttpResult::Body stays empty). With a sink, TimeoutMs
+    // limits each wait for bytes, not the whole transfer.
+    std::shared_ptr<IHttpBodySink> Sink;
 };
 
 struct HttpResult {

@@ -342,7 +342,13 @@ INSTANTIATE_TEST_SUITE_P(
             ScreenCase{"power-up", "--level 1 --frames 10 --play \"wait 1; ui Sort; wait 0.5\"",
                        {{"Use", 220.f, 710.f, Hue::Green}}},
             ScreenCase{"settings", "--level 1 --frames 10 --play \"wait 1; ui Settings; wait 0.5\"",
-                       {{"Sound", 860.f, 1130.f, Hue::Blue}, {"Vibrate", 860.f, 920.f, Hue::Blue}}}),
+                       {{"Sound", 860.f, 1130.f, Hue::Blue}, {"Vibrate", 860.f, 920.f, Hue::Blue}}},
+            ScreenCase{"shop", "--level 1 --frames 10 --play \"wait 1; ui Shop; wait 0.5\"",
+                       {{"Buy_Starter_Pack", 830.f, 1500.f, Hue::Green}, {"Buy_Small_Coins_Pack", 225.f, 840.f, Hue::Green},
+                        {"Buy_Ultimate_Coins_Pack", 855.f, 480.f, Hue::Green}}},
+            ScreenCase{"payment sheet",
+                       "--level 1 --frames 10 --play \"wait 1; ui Shop; wait 0.5; ui Buy_Small_Coins_Pack; wait 0.5\"",
+                       {{"Buy", 780.f, 72.f, Hue::Blue}}}),
         ::testing::Values("540x960", "1280x720")),
     [](const auto& test) {
         std::string name = std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param);

@@ -1,11 +1,12 @@
 // corvane-services: the game's service backend as a stand-alone server on 127.0.0.1.
-//   corvane-services [--port P] [--port-file F] [--state DIR] [--scenario FILE]
+//   corvane-services [--port P] [--port-file F] [--state DIR] [--scenario FILE] [--content DIR]
 // Ends cleanly on SIGTERM or SIGINT (held requests are released, the databases closed).
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
 #include "engine/Storage.h"
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,11 +18,12 @@
 namespace {
 
 const char* kUsage =
-    "usage: corvane-services [--port P] [--port-file F] [--state DIR] [--scenario FILE]\n"
+    "usage: corvane-services [--port P] [--port-file F] [--state DIR] [--scenario FILE] [--content DIR]\n"
     "  --port P         port on 127.0.0.1 (default 0: any free port)\n"
     "  --port-file F    write the port to F once listening\n"
     "  --state DIR      where everything the backend keeps lives (default ./services-state)\n"
-    "  --scenario FILE  how the services behave (default: everything answers)\n";
+    "  --scenario FILE  how the services behave (default: everything answers)\n"
+    "  --content DIR    serve a content build (corvane-content build) under /content/\n";
 
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop.store(true); }
@@ -30,7 +32,7 @@ void OnSignal(int) { g_stop.store(true); }
 
 int main(int argc, char** argv) {
     int port = 0;
-    std::optional<std::string> portFile, scenarioFile;
+    std::optional<std::string> portFile, scenarioFile, contentDir;
     std::string stateDir = "services-state";
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
             stateDir = value();
         } else if (flag == "--scenario") {
             scenarioFile = value();
+        } else if (flag == "--content") {
+            contentDir = value();
         } else {
             std::fprintf(stderr, "corvane-services: unknown flag '%s'\n%s", flag.c_str(), kUsage);
             return 2;
@@ -87,6 +91,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane-services: %s\n", error.c_str());
         return 1;
     }
+    if (contentDir) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(*contentDir) / "catalog.json", ec)) {
+            std::fprintf(stderr, "corvane-services: --content %s: no catalog.json there (corvane-content build)\n",
+                         contentDir->c_str());
+            return 2;
+        }
+        backend.SetContentDirectory(*contentDir);
+    }
     Backend::HttpServer server(backend);
     if (!server.Start(port, error)) {
         std::fprintf(stderr, "corvane-services: %s\n", error.c_str());
@@ -100,7 +113,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("corvane-services: listening on %s, state in %s\n", server.Url().c_str(), stateDir.c_str());
+    // The store's public key, for games pointed at this backend (CORVANE_STORE_PUBLIC_KEY).
+    const std::string storeKey = backend.StorePublicKey();
+    if (const auto written = Engine::Storage::WriteFileAtomically(std::filesystem::path(stateDir) / "store-public-key", storeKey + "\n");
+        !written) {
+        std::fprintf(stderr, "corvane-services: %s\n", written.Error.c_str());
+    }
+    std::printf("corvane-services: listening on %s, state in %s, store key %s\n", server.Url().c_str(), stateDir.c_str(),
+                storeKey.c_str());
     std::fflush(stdout);
 
     while (!g_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -5,6 +5,7 @@
 #include "SimOptions.h"
 #include "app/Art/SpriteArt.h"
 #include "app/GameManager.h"
+#include "app/Shop/IAPManager.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/ScreenEvents.h"
@@ -54,6 +55,8 @@
 #include <malloc.h>
 #endif
 #include <fstream>
+#include <map>
+#include <string>
 #include <numeric>
 #include <vector>
 
@@ -120,6 +123,8 @@ public:
         // Leaving and coming back to the game is the player's, whatever is on screen.
         const bool appState = a.Type == SimAction::Kind::Background || a.Type == SimAction::Kind::Foreground;
         if (covered && !appState) return;
+        // So does a payment or a restoration that waits on the store.
+        if (IAPManager::IsBusy() && !appState) return;
         if (_waitUntil) {
             if (now + 1e-9 < *_waitUntil) return;
             _waitUntil.reset();
@@ -255,6 +260,35 @@ private:
     std::string _error;
 };
 
+// One line of where the memory went, for the memory benchmark (bench/peak-memory): the process's peak
+// and current resident memory from /proc/self/status, what the heap holds, the pixels images still keep
+// on the CPU and what the renderer holds on the GPU (on a software driver, also the process's own).
+void PrintMemory(const Engine::GLRenderer& renderer) {
+    std::map<std::string, double> status;
+    std::ifstream file("/proc/self/status");
+    for (std::string line; std::getline(file, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(0, colon);
+        if (key == "VmHWM" || key == "VmRSS" || key == "RssAnon" || key == "RssFile")
+            status[key] = std::strtod(line.c_str() + colon + 1, nullptr) / 1024.0;  // kB to MB
+    }
+    double heap = 0.0;
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    heap = static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0;
+#endif
+    std::size_t pixels = 0;
+    for (const auto& [name, image] : Engine::ImageRegistry::Shared().All())
+        if (image) pixels += image->Rgba.capacity();
+    const Engine::GpuMemory gpu = renderer.Memory();
+    const auto mb = [](std::size_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
+    std::printf("memory: peak_rss_mb=%.1f rss_mb=%.1f anon_mb=%.1f file_mb=%.1f heap_mb=%.1f cpu_pixels_mb=%.1f "
+                "atlas_mb=%.1f atlas_used_mb=%.1f textures_mb=%.1f targets_mb=%.1f\n",
+                status["VmHWM"], status["VmRSS"], status["RssAnon"], status["RssFile"], heap, mb(pixels), mb(gpu.Atlas),
+                mb(gpu.AtlasUsed), mb(gpu.Textures), mb(gpu.Targets));
+}
+
 }  // namespace
 
 const char* GameUsage() {
@@ -276,15 +310,18 @@ const char* GameUsage() {
            "                          'ui NAME': press the visible button whose object name or label is NAME\n"
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
            "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
-           "                          ExitPlay, Shop, Next, Prev, and over the consent form or an advert\n"
-           "                          Consent, Do not consent, Manage options, CloseAd), right after the action\n"
-           "                          before it; 'background' and 'foreground': the game leaves and comes back\n"
-           "                          to the foreground (the window's focus), whatever is on screen\n"
+           "                          ExitPlay, Shop, Next, Prev, Buy_<Pack>, Buy, Cancel, Restore, and over\n"
+           "                          the consent form or an advert Consent, Do not consent, Manage options,\n"
+           "                          CloseAd), right after the action before it; 'background' and\n"
+           "                          'foreground': the game leaves and comes back to the foreground (the\n"
+           "                          window's focus), whatever is on screen\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
            "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
            "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
            "  --services URL          the service backend (default: CORVANE_SERVICES, else one embedded in the game)\n"
-           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n";
+           "  --services-scenario FILE  how the embedded backend behaves (default: everything answers)\n"
+           "  --content DIR           a content build (corvane-content build) the embedded backend serves;\n"
+           "                          the loading screen offers its optional scenery (Download, NotNow)\n";
 }
 
 std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& error, bool& help) {
@@ -327,11 +364,12 @@ std::optional<GameOptions> ParseGameOptions(int argc, char** argv, std::string& 
             auto v = value("--probe");
             if (!v) return std::nullopt;
             o.Probe = *v;
-        } else if (flag == "--services" || flag == "--services-scenario") {
+        } else if (flag == "--services" || flag == "--services-scenario" || flag == "--content") {
             auto v = value(flag.c_str());
             if (!v) return std::nullopt;
             if (flag == "--services") o.Services = *v;
             if (flag == "--services-scenario") o.ServicesScenario = *v;
+            if (flag == "--content") o.Content = *v;
         } else if (flag == "--trace") {
             auto v = value("--trace");
             if (!v) return std::nullopt;
@@ -460,9 +498,9 @@ int RunGame(const GameOptions& o) {
     Engine::MixerAudio audio;
     audio.Open();  // silent when there is no audio device
     Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
-    Art::RegisterAll(Engine::ImageRegistry::Shared());
+    Art::RegisterAll(Engine::ImageRegistry::Shared());  // each picture is drawn when first shown
 #ifdef __GLIBC__
-    malloc_trim(0);  // the art's and the clips' scratch (on worker threads' heaps) goes back to the system
+    malloc_trim(0);  // the clips' scratch goes back to the system
 #endif
 
     GameServices services;
@@ -470,6 +508,7 @@ int RunGame(const GameOptions& o) {
         ServiceOptions so;
         so.Url = o.Services;
         so.ScenarioFile = o.ServicesScenario;
+        so.ContentDir = o.Content;
         if (!services.Start(so, error)) {
             std::fprintf(stderr, "corvane: services: %s\n", error.c_str());
             return 2;
@@ -647,6 +686,7 @@ int RunGame(const GameOptions& o) {
 #endif
             window->Present();
         }
+        GameManager::WaitForPurchaseWork(2.0);
         services.Shutdown();
 
         if (o.FrameStats > 0) {
@@ -658,6 +698,7 @@ int RunGame(const GameOptions& o) {
             // Frames over the 2 ms budget of the game's own CPU time, and the slowest.
             const auto over = std::count_if(totalMs.begin(), totalMs.end(), [](double ms) { return ms > 2.0; });
             std::printf("frame-stats: over_2ms=%ld total_max_ms=%.3f\n", static_cast<long>(over), Percentile(totalMs, 1.0));
+            PrintMemory(*renderer);
         }
     }
     renderer.reset();  // before the window and its GL context

@@ -23,6 +23,7 @@ struct GameOptions {
     int Width = 540, Height = 960;
     std::optional<std::string> Services;                   // --services URL
     std::optional<std::filesystem::path> ServicesScenario;  // --services-scenario FILE
+    std::optional<std::filesystem::path> Content;           // --content DIR (served by the embedded backend)
     std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
 };
 

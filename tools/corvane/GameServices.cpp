@@ -1,11 +1,15 @@
 #include "GameServices.h"
 
+#include "assets/AddressableManager.h"
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
 #include "engine/GameObject.h"
 #include "engine/Settings.h"
 #include "engine/Storage.h"
 #include "engine/World.h"
+#include "app/GameManager.h"
+#include "app/Shop/IAPManager.h"
+#include "app/Shop/IAPManagerInitModule.h"
 #include "monetization/AppFlyerManagerTessel.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/GoogleAdTessel.h"
@@ -41,11 +45,24 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
         }
         _backend = std::make_unique<Backend::ServiceBackend>();
         if (!_backend->Open(Engine::Storage::DataDirectory() / "services", std::move(scenario), error)) return false;
+        std::optional<std::filesystem::path> content = o.ContentDir;
+        if (const char* env = std::getenv("CORVANE_CONTENT"); !content && env && *env) content = env;
+        if (content) _backend->SetContentDirectory(*content);
         _server = std::make_unique<Backend::HttpServer>(*_backend);
         if (!_server->Start(0, error)) return false;
         url = _server->Url();
+        // The game verifies the store's receipts with the embedded store's public key.
+        Engine::Settings::SetString(IAPManager::StoreKeySetting, _backend->StorePublicKey());
+    } else if (const char* key = std::getenv("CORVANE_STORE_PUBLIC_KEY"); key && *key) {
+        // A separate backend's key (corvane-services writes it to DIR/store-public-key).
+        Engine::Settings::SetString(IAPManager::StoreKeySetting, key);
     }
     Platform::Services::SetTransport(std::make_shared<Platform::HttpTransport>(*url));
+    // Remote content comes from the same backend's /content/ folder, cached in the data folder.
+    Morrow::Addressables::AddressablesSettings content;
+    content.ContentUrl = *url + "/content";
+    content.DataDir = dir;
+    Morrow::Addressables::Addressables::Configure(content);
     return true;
 }
 
@@ -67,6 +84,15 @@ void GameServices::CreateObjects(Engine::World& world) {
     manager->SetClient(std::make_shared<Morrow::MAX::ServiceAdClient>());
     max->SetActive(true);
     world.CreateGameObject("AppFlyerManagerTessel")->AddComponent<Morrow::AppFlyer::AppFlyerManagerTessel>();
+    // Start-up's purchase step: the purchase service and its overlay on the start-up object.
+    if (GameManager* game = GameManager::Instance()) {
+        game->_iapManagerInitModule = [](Engine::GameObject& host) {
+            auto* module = host.GetComponent<IAPManagerInitModule>();
+            if (!module) module = host.AddComponent<IAPManagerInitModule>();
+            module->Init(host);
+        };
+    }
+    world.CreateGameObject("AddressableManager")->AddComponent<Morrow::Addressables::AddressableManager>();
 }
 
 void GameServices::Shutdown() {
@@ -74,6 +100,7 @@ void GameServices::Shutdown() {
     _shutDown = true;
     if (auto* firebase = Morrow::Firebase::FirebaseManager::Instance()) firebase->Shutdown(1.0);
     Platform::Services::SetTransport(nullptr);
+    Morrow::Addressables::Addressables::Reset();
     if (_server) _server->Stop();
     _server.reset();
     _backend.reset();

@@ -24,6 +24,7 @@ class ServiceBackend;
 struct ServiceOptions {
     std::optional<std::string> Url;                       // --services / CORVANE_SERVICES
     std::optional<std::filesystem::path> ScenarioFile;    // --services-scenario
+    std::optional<std::filesystem::path> ContentDir;      // --content (CORVANE_CONTENT): served by the embedded backend
 };
 
 class GameServices {
