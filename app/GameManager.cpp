@@ -110,7 +110,9 @@ Engine::Task<> GameManager::InitAdmob() {
         auto settled = [ref] { return !ref || ref->IsInitialized() || ref->IsConsentFormShown(); };
         const bool ok = co_await WaitForService("app_open_banner", settled);
         if (!ok || !ref || ref->IsInitialized()) break;
+        _heldByCover = true;
         while (ref && ref->IsConsentFormShown()) co_await Engine::NextFrame();
+        _heldByCover = false;
     }
     co_await Engine::NextFrame();
 }
@@ -241,6 +243,15 @@ Engine::Task<> GameManager::StartUp() {
 
     SetLoading(0.95f);
     try {
+        // The level starts once the app-open advert shown at launch has closed: nothing of it
+        // plays on behind the advert.
+        for (;;) {
+            auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
+            const bool covered = ads && ads->IsAppOpenAdShown();
+            _heldByCover = covered;
+            if (!covered) break;
+            co_await Engine::NextFrame();
+        }
         GoToMain();
         if (SoundManager* sound = SoundManager::Instance()) sound->PlayMusic(SoundMusicID::BGM_MainPlay);
     } catch (...) {
@@ -265,7 +276,18 @@ Engine::Task<> GameManager::TryShowAOA() {
             }
             ads->LoadAppOpenAd();
         }
-        co_await Engine::Delay(1.0);
+        // An advert whose load was on its way at the test is shown as soon as it arrives within
+        // the second, so it comes over the loading screen rather than a second into the level.
+        const double until = GetWorld().Clock().GameTime + 1.0;
+        while (GetWorld().Clock().GameTime + 1e-9 < until) {
+            co_await Engine::NextFrame();
+            auto* now = Morrow::Admob::GoogleAdTessel::Instance();
+            const bool arrived = now && now->IsInitialized() && now->IsAppOpenAdReady();
+            if (arrived) {
+                now->ShowAppOpenAd();
+                co_return;
+            }
+        }
         ++count;
     }
 }

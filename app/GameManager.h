@@ -2,13 +2,15 @@
 // whole run, counts the attempts at the current level (sent with analytics events), and runs the
 // start-up sequence once before its first frame:
 //   bar 0.1  the analytics and remote-configuration wrapper (its dependency check)
-//   bar 0.2  the app-open and banner advert service; then the app-open advert is offered (not awaited)
+//   bar 0.2  the app-open and banner advert service (and its consent form, outside the time limit);
+//            then the app-open advert is offered (not awaited), shown as soon as it is ready
 //            the ad-mediation service
 //   bar 0.3  attribution (not awaited)
 //   bar 0.4  the purchase module, when one is set (not awaited)
 //   bar 0.5  the object pool's preloading
 //   0.5-0.85 the game scene "MainGame", loaded additively over frames, then 200 ms
-//   bar 0.95 GoToMain, the music, and from the configured level on the banner (not awaited)
+//   bar 0.95 once the launch's app-open advert has closed, GoToMain, the music, and from the
+//            configured level on the banner (not awaited)
 // Every wait on a service has a time limit: together they delay the board by at most
 // ServiceWaitBudgetSeconds of real time, however the services behave. A step that fails is logged
 // and skipped; the loading screen never stays up for ever.
@@ -61,6 +63,8 @@ public:
     // A normal exit: outstanding purchase work (a confirmation in flight) may finish for `seconds`.
     static void WaitForPurchaseWork(double seconds = 2.0);
     float LoadingValue() const { return _loading; }
+    // Start-up waits for the consent form's answer or for the launch's app-open advert to close.
+    bool IsHeldByCover() const { return _heldByCover; }
 
 private:
     Engine::Task<> StartUp();
@@ -85,4 +89,5 @@ private:
     double _serviceWaitSpent = 0.0;
     float _loading = 0.f;
     bool _startUpFinished = false;
+    bool _heldByCover = false;
 };

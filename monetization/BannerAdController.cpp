@@ -19,7 +19,7 @@ namespace Morrow::Admob {
 
 int BannerAdController::WidthUnits(float widthPixels, float pixelScale) {
     const float scale = std::isfinite(pixelScale) && pixelScale > 0.f ? pixelScale : 1.f;
-    const float w = std::isfinite(widthPixels) && widthPixels > 0.f ? widthPixels : 0.f;
+    const float w = std::isfinite(widthPixels) && widthPixels > 0.f ? std::min(widthPixels, 100000.f) : 0.f;
     return static_cast<int>(w * 0.7f / scale);
 }
 
@@ -38,7 +38,9 @@ std::optional<double> BannerAdController::RetryIn() const {
 }
 
 float BannerAdController::ScreenWidth() const {
-    // The window as the screens see it (any root screen canvas knows it).
+    // The window as the banner's own canvas sees it, else as any root screen canvas does.
+    if (const Engine::GameObject* root = _shownRoot.Get())
+        if (const auto* canvas = root->GetComponent<Engine::Canvas>()) return canvas->ScreenSize().x;
     for (const Engine::Canvas* c : GetWorld().FindObjectsOfType<Engine::Canvas>())
         if (c->IsRootCanvas() && !c->IsWorldSpace()) return c->ScreenSize().x;
     return 540.f;
@@ -51,7 +53,8 @@ float BannerAdController::Scale() const {
 }
 
 float BannerAdController::HeightPixels() const {
-    return static_cast<float>(AdaptiveHeightUnits(WidthUnits(ScreenWidth(), Scale()))) * Scale();
+    const float scale = Scale();
+    return static_cast<float>(AdaptiveHeightUnits(WidthUnits(ScreenWidth(), scale))) * scale;
 }
 
 void BannerAdController::CreateView() {

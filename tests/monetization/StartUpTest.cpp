@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(StartUp, BannerRule, ::testing::Values(BannerCase{4, fa
 
 TEST_F(StartUpTest, AConsentServiceThatNeverAnswersDelaysTheBoardByAtMostThreeSeconds) {
     ads.reset();
-    InProcess(R"({"consent":{"region":"EEA"},"endpoints":{"consent":{"never_answer":true}}})");
+    InProcess(R"({"consent":{"region":"EEA"},"endpoints":{"consent":{"never_answer":true}},"admob":{"app_open":{"fill_rate":0}}})");
     Build();
     ASSERT_TRUE(Finish(10.0));
     EXPECT_LT(world.World().Clock().UnscaledTime, GameManager::ServiceWaitBudgetSeconds + 0.5);
@@ -150,7 +150,7 @@ TEST_F(StartUpTest, AConsentServiceThatNeverAnswersDelaysTheBoardByAtMostThreeSe
 
 TEST_F(StartUpTest, TheConsentFormHoldsStartUpUntilAnsweredWithoutSpendingTheServicesBudget) {
     ads.reset();
-    InProcess(R"({"consent":{"region":"EEA"},"endpoints":{"ads":{"latency_ms":1500}}})");
+    InProcess(R"({"consent":{"region":"EEA"},"endpoints":{"ads":{"latency_ms":1500}},"admob":{"app_open":{"fill_rate":0}}})");
     Build();
     world.Seconds(10.0);  // the player reads the form for a while
     auto* tessel = Morrow::Admob::GoogleAdTessel::Instance();
@@ -166,12 +166,22 @@ TEST_F(StartUpTest, TheConsentFormHoldsStartUpUntilAnsweredWithoutSpendingTheSer
     EXPECT_TRUE(Morrow::Admob::GoogleAdTessel::CanPersonaliseAds());
 }
 
+TEST_F(StartUpTest, TheLaunchAdvertComesOverTheLoadingScreenAndTheLevelStartsOnceItHasClosed) {
+    ads.reset();
+    InProcess();
+    Build();
+    ASSERT_TRUE(Finish(10.0));
+    EXPECT_LT(Index("app_open:shown"), Index("ads:ready"));  // while the mediation was still starting
+    EXPECT_LT(Index("app_open:closed"), Index("start_up:end"));
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), "app_open:shown"), 1);
+}
+
 class OwnBanner : public StartUpTest, public ::testing::WithParamInterface<BannerCase> {};
 
 // LevelShowBanner is 5: at saved index 4 no view is made; at 5 it is loaded at start and shown at the end.
 TEST_P(OwnBanner, TheViewIsLoadedAndShownFromTheConfiguredLevelOn) {
     ads.reset();
-    InProcess();
+    InProcess(R"({"admob":{"app_open":{"fill_rate":0}}})");
     Build(true, GetParam().SavedLevel);
     ASSERT_TRUE(Finish(5.0));
     world.Seconds(2.0);

@@ -282,9 +282,11 @@ TEST_F(GameScreenshot, EndPanelCoversTheBoardAfterTheLastPassengerBoards) {
 
 // A point of the 1080 x 1920 reference layout (units from its bottom-left corner) of a part anchored
 // at the middle of the screen, in a window: the canvas scales the reference to fit and centres it.
-Engine::Vector2 LayoutPoint(const Shot& shot, float x, float y) {
+// A point of the centred 1080 x 1920 layout in window pixels; the layout stands above the banner's
+// band (`inset` pixels at the bottom) when the banner shows.
+Engine::Vector2 LayoutPoint(const Shot& shot, float x, float y, float inset = 0.f) {
     const float fit = std::min(shot.Width / 1080.f, shot.Height / 1920.f);
-    return {shot.Width * 0.5f + (x - 540.f) * fit, shot.Height * 0.5f + (y - 960.f) * fit};
+    return {shot.Width * 0.5f + (x - 540.f) * fit, inset + (shot.Height - inset) * 0.5f + (y - 960.f) * fit};
 }
 enum class Hue { Green, Blue, Orange, Purple, Coral };
 bool Is(const Engine::Vector3& c, Hue hue) {
@@ -315,9 +317,11 @@ class GameScreens : public GameScreenshot, public ::testing::WithParamInterface<
 TEST_P(GameScreens, ShowTheirButtonsUncovered) {
     const auto& [screen, size] = GetParam();
     Shot shot;
-    if (!Run(screen.Args + " --size " + size, shot)) GTEST_SKIP() << "no GL context";
+    nlohmann::json probe;
+    if (!Run(screen.Args + " --size " + size, shot, &probe)) GTEST_SKIP() << "no GL context";
+    const Box banner = Box::Of(probe["ui"]["BannerBand"]);
     for (const Spot& spot : screen.Spots) {
-        const Engine::Vector2 p = LayoutPoint(shot, spot.X, spot.Y);
+        const Engine::Vector2 p = LayoutPoint(shot, spot.X, spot.Y, banner.Valid() ? banner.H : 0.f);
         const Engine::Vector3 c = shot.At(p.x, p.y);
         EXPECT_TRUE(Is(c, spot.Colour)) << screen.Name << " at " << size << ": " << spot.What << " shows (" << c.x << ", "
                                         << c.y << ", " << c.z << ")";

@@ -1,5 +1,6 @@
 // The window's one pointer stream: a tap is one press whatever SDL reports for it, positions are
 // drawable pixels from the bottom left, and window events are summed up.
+#include "engine/Platform/ApplicationState.h"
 #include "engine/Platform/Window.h"
 
 #include <SDL.h>
@@ -155,6 +156,33 @@ TEST_F(WindowEventsTest, BackQuitResizeAndFocusLossAreReported) {
     ASSERT_EQ(afterResize.size(), 1u);
     EXPECT_FLOAT_EQ(afterResize[0].Position.x, 480.f);
     EXPECT_FLOAT_EQ(afterResize[0].Position.y, 270.f);
+}
+
+// Focus lost and gained (and a phone's background and foreground) are the game's foreground events,
+// in the order they came; the world's application state tells each change once.
+TEST_F(WindowEventsTest, FocusChangesBecomeForegroundEventsInOrder) {
+    auto windowEvent = [](Uint8 which) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = which;
+        return e;
+    };
+    SDL_Event background{}, foreground{};
+    background.type = SDL_APP_WILLENTERBACKGROUND;
+    foreground.type = SDL_APP_DIDENTERFOREGROUND;
+    Engine::WindowEvents w;
+    Feed({windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), background, foreground}, &w);
+    EXPECT_EQ(w.FocusChanges, (std::vector<bool>{false, true, false, true}));
+
+    Engine::ApplicationState app;
+    std::vector<Engine::AppState> heard;
+    app.OnStateChanged.AddListener([&heard](Engine::AppState s) { heard.push_back(s); });
+    app.Set(Engine::AppState::Foreground);  // already so: no change
+    for (const bool focused : w.FocusChanges) app.Set(focused ? Engine::AppState::Foreground : Engine::AppState::Background);
+    app.Set(Engine::AppState::Foreground);
+    EXPECT_EQ(heard, (std::vector<Engine::AppState>{Engine::AppState::Background, Engine::AppState::Foreground,
+                                                     Engine::AppState::Background, Engine::AppState::Foreground}));
+    EXPECT_EQ(app.Changes(), 4);
 }
 
 }  // namespace

@@ -564,7 +564,9 @@ int RunGame(const GameOptions& o) {
             const auto t0 = Clock::now();
             const int w = window->DrawableWidth(), h = window->DrawableHeight();
             renderer->BeginFrame(w, h);
-            if (Engine::Camera* camera = Engine::Camera::Main()) renderer->DrawWorld(world, *camera);
+            // A full-screen advert's backdrop is opaque: the board behind it is not drawn.
+            if (Engine::Camera* camera = Engine::Camera::Main(); camera && !GameServices::AdvertShown())
+                renderer->DrawWorld(world, *camera);
             ui.SetScreenSize(static_cast<float>(w), static_cast<float>(h));
             drawList.Clear();
             ui.Render(drawList);
@@ -584,6 +586,7 @@ int RunGame(const GameOptions& o) {
         auto last = Clock::now();
         [[maybe_unused]] long lastTrim = -1000;
         bool startNoticeShown = false;
+        long shotFrames = 0;  // frames that count toward --frames
         for (long frame = 0;; ++frame) {
             const Engine::WindowEvents we = window->PollEvents(pointers);
             if (we.Quit) break;
@@ -647,11 +650,17 @@ int RunGame(const GameOptions& o) {
                 exitCode = 2;
                 break;
             }
-            // A picture without a script waits out an advert the game showed by itself (the
-            // app-open advert at start); with one, the script has waited for what it had to. The
-            // consent form is not waited for here: only a press answers it.
-            if (o.Screenshot && frame + 1 >= o.Frames && (!player || player->Done()) &&
-                (player || !GameServices::AdvertShown())) {
+            // The picture's frames are the game's own: a frame under an advert or the consent form
+            // does not count once start-up has finished or waits for it, while the script still
+            // waits for it to go or, without a script, under an advert (the launch's app-open
+            // advert); loading under it counts as loading. What the script's last action brought
+            // up (a rewarded video, the app-open advert on return) is pictured. The consent form is
+            // not waited for without a script: only a press answers it.
+            const bool advert = GameServices::AdvertShown();
+            const bool held = gameManager->IsStartUpFinished() || gameManager->IsHeldByCover();
+            const bool scriptWaits = player && !player->Done() && (advert || GameServices::ConsentFormShown());
+            if (!(held && (scriptWaits || (!player && advert)))) ++shotFrames;
+            if (o.Screenshot && shotFrames >= o.Frames && (!player || player->Done()) && (player || !advert)) {
                 Engine::Image image;
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
                     std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
