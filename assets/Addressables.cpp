@@ -15,6 +15,8 @@
 #include "engine/World.h"
 #include "platform/HttpTransport.h"
 
+// Private to this file: other files (a test) may hold their own copy of the decoder.
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
