@@ -26,6 +26,8 @@ struct BadCatalog {
     const char* Field;
 };
 
+void PrintTo(const BadCatalog& c, std::ostream* os) { *os << c.Name; }
+
 class BadCatalogTest : public ::testing::TestWithParam<BadCatalog> {};
 
 TEST_P(BadCatalogTest, IsRefusedWholeNamingTheField) {
