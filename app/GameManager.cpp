@@ -2,6 +2,7 @@
 #include "app/Screens/ContentOffer.h"
 
 #include "app/Screens/GUIManager.h"
+#include "app/Shop/IAPManager.h"
 #include "board/MainGameScene.h"
 #include "engine/Async/FrameRate.h"
 #include "engine/Async/SceneLoader.h"
@@ -97,11 +98,20 @@ Engine::Task<> GameManager::InitFirebase() {
 Engine::Task<> GameManager::InitAdmob() {
     auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
     if (!ads) throw std::runtime_error("no app-open and banner service in the scene");
+    // The banner is loaded at start only from the configured level on (the saved level, zero-based).
+    ads->BannerFromSavedLevel = [gm = Engine::Ref<GameManager>(this)] {
+        return gm && gm->GameModel() && gm->GameConfig().LevelShowBanner - 1.f < static_cast<float>(gm->GameModel()->CurLevel());
+    };
     ads->Init();
     const Engine::Ref<Morrow::Admob::GoogleAdTessel> ref(ads);
-    auto initialised = [ref] { return !ref || ref->IsInitialized(); };
-    const bool ok = co_await WaitForService("app_open_banner", initialised);
-    (void)ok;
+    // The time the player spends reading the consent form is not a wait on the network: the
+    // services' budget stops while the form is up and goes on once it has been answered.
+    for (;;) {
+        auto settled = [ref] { return !ref || ref->IsInitialized() || ref->IsConsentFormShown(); };
+        const bool ok = co_await WaitForService("app_open_banner", settled);
+        if (!ok || !ref || ref->IsInitialized()) break;
+        while (ref && ref->IsConsentFormShown()) co_await Engine::NextFrame();
+    }
     co_await Engine::NextFrame();
 }
 
@@ -122,6 +132,8 @@ void GameManager::InitAppsFlyer() {
 void GameManager::InitIAPManager() {
     if (_iapManagerInitModule) _iapManagerInitModule(GetGameObject());
 }
+
+void GameManager::WaitForPurchaseWork(const double seconds) { IAPManager::WaitForOutstanding(seconds); }
 
 Engine::Task<> GameManager::WaitForPool() {
     const double start = GetWorld().Clock().UnscaledTime;
@@ -263,7 +275,7 @@ Engine::Task<> GameManager::TryShowBanner() {
     while (count < 5) {
         auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
         if (ads && ads->IsInitialized() && ads->IsBannerReady()) {
-            ads->ShowBanner("LoadingScreenOff");
+            ads->ShowBanner(Morrow::Admob::GoogleAdTessel::TypePlacementBanner::LoadingScreenOff);
             co_return;
         }
         co_await Engine::Delay(1.0);

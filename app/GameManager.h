@@ -58,6 +58,8 @@ public:
     // saved level (defined where the screens are).
     void GoToMain();
     bool IsStartUpFinished() const { return _startUpFinished; }
+    // A normal exit: outstanding purchase work (a confirmation in flight) may finish for `seconds`.
+    static void WaitForPurchaseWork(double seconds = 2.0);
     float LoadingValue() const { return _loading; }
 
 private:

@@ -171,6 +171,8 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
                 s.ConfigValues[k] = val.is_string() ? val.get<std::string>() : val.dump();
         }
     }
+    if (!StoreScenario::Parse(j, s.Store, error)) return std::nullopt;
+    if (!AdConsentScenario::Parse(j, s.AdConsent, error)) return std::nullopt;
     if (auto it = j.find("attribution"); it != j.end() && it->is_object()) {
         if (auto c = it->find("conversion_data"); c != it->end())
             s.ConversionData = c->is_string() ? c->get<std::string>() : c->dump();

@@ -4,6 +4,9 @@
 // default scenario is "everything answers" at once.
 #pragma once
 
+#include "backend/StoreScenario.h"
+#include "backend/AdConsentScenario.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -57,6 +60,9 @@ struct Scenario {
     // The conversion data as sent (may be anything: clients must not trust it).
     std::string ConversionData = R"({"media_source":"organic","campaign":"none"})";
     unsigned Seed = 1;
+    StoreScenario Store;  // how purchases are answered
+    // Consent region and the app-open and banner fills ("consent", "admob").
+    AdConsentScenario AdConsent;
     ContentScenario Content;
 
     const EndpointBehaviour& Behaviour(std::string_view endpoint) const;

@@ -71,14 +71,15 @@ bool ServiceBackend::Open(const std::filesystem::path& stateDir, Scenario scenar
         error = stateDir.string() + ": cannot be created: " + ec.message();
         return false;
     }
-    if (!_analytics.Open(stateDir / "analytics.sqlite", &error) || !_services.Open(stateDir / "services.sqlite", &error))
+    if (!_analytics.Open(stateDir / "analytics.sqlite", &error) || !_services.Open(stateDir / "services.sqlite", &error) ||
+        !_store.Open(stateDir, error))
         return false;
     SetScenario(std::move(scenario));
     return CreateTables(error);
 }
 
 bool ServiceBackend::OpenInMemory(Scenario scenario, std::string& error) {
-    if (!_analytics.OpenMemory(&error) || !_services.OpenMemory(&error)) return false;
+    if (!_analytics.OpenMemory(&error) || !_services.OpenMemory(&error) || !_store.OpenInMemory(error)) return false;
     SetScenario(std::move(scenario));
     return CreateTables(error);
 }
@@ -97,7 +98,8 @@ bool ServiceBackend::CreateTables(std::string& error) {
                        &error) &&
         _services.Exec("CREATE TABLE IF NOT EXISTS first_opens (install_id TEXT PRIMARY KEY, device_id TEXT NOT NULL, "
                        "received_at INTEGER NOT NULL)",
-                       &error);
+                       &error) &&
+        _adConsent.CreateTables(error);
     if (!ok) return false;
     _insertEvent = _analytics.Prepare(
         "INSERT OR IGNORE INTO events (install_id, seq, name, params, received_at) VALUES (?, ?, ?, ?, ?)", &error);
@@ -110,6 +112,7 @@ void ServiceBackend::SetScenario(Scenario scenario) {
     std::lock_guard lock(_mutex);
     _scenario = std::move(scenario);
     _random.seed(_scenario.Seed);
+    _store.SetScenario(&_scenario.Store);
 }
 
 Scenario ServiceBackend::CurrentScenario() const {
@@ -137,6 +140,8 @@ void ServiceBackend::AddRoutes() {
     add("POST", "/v1/attribution/first-open", "attribution", &ServiceBackend::FirstOpen);
     add("GET", "/v1/attribution/conversion", "attribution", &ServiceBackend::Conversion);
     add("GET", "/v1/ads/fill", "ads", &ServiceBackend::AdFill);
+    _store.AddRoutes([this](const char* m, const char* p, const char* e, Handler run) { _routes.push_back({m, p, e, std::move(run)}); });
+    _adConsent.AddRoutes([this](const char* m, const char* p, const char* e, Handler h) { _routes.push_back({m, p, e, std::move(h)}); });
     _routes.push_back({"GET", ContentService::PathPrefix, "content", [this](const Request& r) { return _content.Serve(r, _scenario.Content); }});
 }
 
@@ -337,6 +342,21 @@ std::int64_t ServiceBackend::StoredEventCount(const std::string& installId, std:
     Sql::Statement s = _analytics.Prepare("SELECT COUNT(*) FROM events WHERE install_id = ? AND seq = ?");
     s.Bind(1, installId).Bind(2, seq);
     return s.Step() ? s.Int(0) : -1;
+}
+
+std::string ServiceBackend::StorePublicKey() const {
+    std::lock_guard lock(_mutex);
+    return _store.PublicKeyHex();
+}
+
+std::int64_t ServiceBackend::StoreTransactionCount(const std::string& state) {
+    std::lock_guard lock(_mutex);
+    return _store.CountTransactions(state);
+}
+
+std::int64_t ServiceBackend::AdmobFillRequests(const std::string& format, bool personalized) {
+    std::lock_guard lock(_mutex);
+    return _adConsent.FillRequests(format, personalized);
 }
 
 std::int64_t ServiceBackend::CrashReportCount() {

@@ -8,9 +8,11 @@
 // Thread-safe: the HTTP server calls Handle from its worker threads.
 #pragma once
 
+#include "backend/AdConsentService.h"
 #include "backend/ContentService.h"
 #include "backend/Scenario.h"
 #include "backend/Sqlite.h"
+#include "backend/StoreService.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -92,6 +94,11 @@ public:
     std::int64_t StoredEventCount();
     std::int64_t StoredEventCount(const std::string& installId, std::int64_t seq);
     std::int64_t CrashReportCount();
+    // The store's public key (hex) and its transactions in one state (store.sqlite).
+    std::string StorePublicKey() const;
+    std::int64_t StoreTransactionCount(const std::string& state);
+    // App-open or banner fill requests received, personalised or not.
+    std::int64_t AdmobFillRequests(const std::string& format, bool personalized);
 
 private:
     using Handler = std::function<Response(const Request&)>;
@@ -120,6 +127,8 @@ private:
     Sql::Statement _insertEvent;
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
+    StoreService _store;
+    AdConsentService _adConsent{_scenario, _random, _services};
     ContentService _content;
 };
 

@@ -6,6 +6,7 @@
 #include "board/LevelManager.h"
 #include "board/StringUtil.h"
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/Render/Camera.h"
 
 #include <algorithm>
@@ -120,8 +121,14 @@ void BoardFraming::Refit() {
     }
     _framedLevel = level;
     _framedSize = {camera->PixelWidth, camera->PixelHeight};
+    _framedInset = GetWorld().ScreenBottomInset();
+    // A band kept free at the bottom (the banner) lifts the power-up buttons by as much.
+    Bands bands = _bands;
+    const float scale = std::min(camera->PixelWidth / std::max(bands.Reference.x, 1.f),
+                                 camera->PixelHeight / std::max(bands.Reference.y, 1.f));
+    if (scale > 0.f) bands.PowerUpBand += std::min(_framedInset, camera->PixelHeight * 0.5f) / scale;
     Engine::Transform& t = camera->GetTransform();
-    t.SetPosition(Fit(points, t.Rotation(), camera->FieldOfView, camera->PixelWidth, camera->PixelHeight, _bands,
+    t.SetPosition(Fit(points, t.Rotation(), camera->FieldOfView, camera->PixelWidth, camera->PixelHeight, bands,
                       camera->NearClip));
 }
 
@@ -130,5 +137,7 @@ void BoardFraming::LateUpdate() {
     if (!camera) return;
     const LevelManager* levelManager = LevelManager::Instance();
     const LevelConfig* level = levelManager ? levelManager->GetLevelConfig() : nullptr;
-    if (level != _framedLevel || Engine::Vector2{camera->PixelWidth, camera->PixelHeight} != _framedSize) Refit();
+    if (level != _framedLevel || Engine::Vector2{camera->PixelWidth, camera->PixelHeight} != _framedSize ||
+        GetWorld().ScreenBottomInset() != _framedInset)
+        Refit();
 }

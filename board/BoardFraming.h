@@ -3,7 +3,9 @@
 // with the VIP slot, the resting helicopter, and the lot with every car and tunnel the level places
 // (dense levels reach past the painted lot) — fits between the top bar and the power-up band, as
 // large as the window allows and centred in the space between them. The fit is refreshed when the
-// window's size or the level changes, never while the level plays, so the board does not swim.
+// window's size or the level changes, never while the level plays, so the board does not swim; and
+// when the band kept free at the bottom of the window changes (the banner comes or goes), since the
+// power-up buttons then stand higher.
 //
 // The bars' heights are canvas units of the 1080 x 1920 reference, scaled like the screens (the
 // canvas's "expand" mode: the smaller of width/1080 and height/1920).
@@ -55,4 +57,5 @@ private:
     Engine::Vector3 _tunnelSize{2.4f, 1.9f, 2.4f};
     const LevelConfig* _framedLevel = nullptr;
     Engine::Vector2 _framedSize{0.f, 0.f};
+    float _framedInset = 0.f;
 };

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/GameObject.h"
+#include "engine/Platform/ApplicationState.h"
 #include "engine/Scene.h"
 #include "engine/Task.h"
 #include "engine/Template.h"
@@ -97,6 +98,12 @@ public:
     TweenManager& Tweens() { return *_tweens; }
     Engine::Physics& Physics() { return *_physics; }
     TemplateRegistry& Templates() { return _templates; }
+    // Foreground or background (the window's focus); see ApplicationState.
+    ApplicationState& Application() { return _application; }
+    // Window pixels along the bottom edge that screens keep free (an anchored banner stands there):
+    // root screen canvases lay themselves out above it unless they ignore it. 0: none.
+    float ScreenBottomInset() const { return _screenBottomInset; }
+    void SetScreenBottomInset(float pixels) { _screenBottomInset = pixels > 0.f ? pixels : 0.f; }
     // True while the world is being torn down (objects are going; nothing should be loaded or unloaded).
     bool IsShuttingDown() const { return _shuttingDown; }
 
@@ -127,6 +134,8 @@ private:
     std::unique_ptr<TweenManager> _tweens;
     std::unique_ptr<Engine::Physics> _physics;
     TemplateRegistry _templates;
+    ApplicationState _application;
+    float _screenBottomInset = 0.f;
 
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<GameObject*> _destroyedObjects;

@@ -172,6 +172,14 @@ void AppFlyerManagerTessel::OnIAPAppFlyer(const std::string& data, const std::st
                                                         {"af_currency", currency}});
 }
 
+void AppFlyerManagerTessel::OnIAPAppFlyer(const std::string& data, const std::string& codeNameItem,
+                                          const std::string& priceText, const std::string& currency) {
+    Firebase::FirebaseManager::LogEvent("af_purchase", {{"af_revenue", priceText},
+                                                        {"af_content_view", data},
+                                                        {"af_content_id", codeNameItem},
+                                                        {"af_currency", currency}});
+}
+
 void AppFlyerManagerTessel::OnAdRevenue(const DataRevenueAppflyer& data) {
     Engine::Log::Info("OnAdRevenue | " + data.MonetizationNetWork + " | " + data.MediationNetwork + " | " +
                       Engine::NumberText::General(static_cast<float>(data.EventRevenue)) + " | " + data.RevenueCurrency);

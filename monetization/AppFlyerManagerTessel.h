@@ -42,6 +42,9 @@ public:
     // "af_First_Open" with af_deviceID; the marker is stored when the backend has it.
     static void FirstOpen(const std::string& deviceId);
     void OnIAPAppFlyer(const std::string& data, const std::string& codeNameItem, float price, const std::string& currency);
+    // The same with the price as decimal text ("1.99"), so no float carries the money.
+    void OnIAPAppFlyer(const std::string& data, const std::string& codeNameItem, const std::string& priceText,
+                       const std::string& currency);
     static void OnAdRevenue(const DataRevenueAppflyer& data);
 
     // The attribution service's callbacks.

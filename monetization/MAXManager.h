@@ -78,6 +78,10 @@ public:
     void ShowBanner();
     void HideBanner();
     bool IsAdsShown() const { return _isAdsShown; }
+    // A rewarded video was asked for and has not settled yet (on screen, or waiting for a late reward).
+    bool IsRewardedFlowRunning() const {
+        return static_cast<bool>(_onRewardedSuccess) || static_cast<bool>(_onRewardedFailed) || _rewardGraceUntil.has_value();
+    }
     void ShowMediationDebugger();
     void SetDebug(bool debug) { isDebug = debug; }
     void DebugLog(const std::string& log) const;

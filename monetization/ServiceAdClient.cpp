@@ -1,5 +1,7 @@
 #include "monetization/ServiceAdClient.h"
 
+#include "monetization/GoogleAdTessel.h"
+
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/World.h"
 #include "engine/JsonFile.h"
@@ -43,7 +45,9 @@ void ServiceAdClient::Load(Platform::AdFormat format, const Platform::AdCallback
     _loading[i] = true;
     Platform::HttpRequest request;
     request.Path = "/v1/ads/fill";
-    request.Query = {{"format", FormatQuery(format)}, {"unit", _units[i]}};
+    // Personalised only with the player's consent (or where none is needed).
+    request.Query = {{"format", FormatQuery(format)}, {"unit", _units[i]},
+                     {"npa", Admob::GoogleAdTessel::CanPersonaliseAds() ? "0" : "1"}};
     request.TimeoutMs = _timeoutMs;
     std::weak_ptr<ServiceAdClient> self = weak_from_this();
     Platform::Services::Send(std::move(request), [self, i, callbacks](const Platform::HttpResult& r) {

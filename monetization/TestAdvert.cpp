@@ -43,6 +43,7 @@ TestAdvert TestAdvert::Show(Engine::World& world, const std::string& network, co
                             double seconds, std::function<void()> onClose) {
     TestAdvert ad;
     Engine::Canvas* canvas = Engine::UiFactory::CreateCanvas(world, "TestAdvert", SortingOrder);
+    canvas->IgnoreScreenInset = true;  // full screen, over the banner too
     Engine::GameObject& root = canvas->GetGameObject();
     world.DontDestroyOnLoad(&root);
     Engine::Transform& t = root.GetTransform();
@@ -87,6 +88,7 @@ TestAdvert TestAdvert::Show(Engine::World& world, const std::string& network, co
 TestAdvert TestAdvert::ShowBanner(Engine::World& world, const std::string& network) {
     TestAdvert ad;
     Engine::Canvas* canvas = Engine::UiFactory::CreateCanvas(world, "TestBanner", SortingOrder - 1);
+    canvas->IgnoreScreenInset = true;
     Engine::GameObject& root = canvas->GetGameObject();
     world.DontDestroyOnLoad(&root);
     Engine::Transform& t = root.GetTransform();

@@ -92,7 +92,64 @@ void RunAll(const std::vector<std::function<void()>>& tasks) {
 
 }  // namespace
 
+namespace {
+
+// Every picture except the passengers, biggest first (so no long task starts last when they are drawn
+// in parallel).
+std::vector<Parts::Picture> FixedPictures() {
+    std::vector<Parts::Picture> pictures;
+    for (auto family : {Parts::Grounds, Parts::Icons, Parts::Collection, Parts::Interface, Parts::Symbols})
+        for (auto& picture : family()) pictures.push_back(std::move(picture));
+    return pictures;
+}
+
+// Fixed pictures: a renderer that keeps them on the GPU may drop their pixels.
+std::shared_ptr<Engine::Image> Fixed(std::shared_ptr<Engine::Image> image) {
+    if (image) image->Releasable = true;
+    return image;
+}
+
+// One passenger picture on its own: the same shapes, symbol and paint as MakeAll draws them with, so a
+// picture drawn on demand is the picture drawn with all the others.
+std::shared_ptr<Engine::Image> MakePassenger(ColorType color, Color body, CustomerState state,
+                                             CustomerFacingDirection facing) {
+    const Canvas symbol = Parts::PassengerSymbol(color, Parts::PassengerSymbolSize(state));
+    return Fixed(Parts::PaintPassenger(Parts::PassengerShapes(state, facing), symbol, body, state, facing).ToImage());
+}
+
+// The names the config gives passengers, when they differ from the default ones, as pictures that are
+// the default one.
+void RegisterConfiguredNames(Engine::ImageRegistry& registry) {
+    for (const auto& [key, name] : ConfiguredPassengerNames()) {
+        const auto [color, state, facing] = key;
+        if (color < 0 || color >= ColorTypeCount || state < 0 || state > 2 || facing < 0 || facing > 3) continue;
+        const std::string standard =
+            PassengerSpriteName(static_cast<ColorType>(color), static_cast<CustomerState>(state),
+                                static_cast<CustomerFacingDirection>(facing));
+        if (name != standard) registry.SetMaker(name, [&registry, standard] { return registry.Find(standard); });
+    }
+}
+
+}  // namespace
+
 void RegisterAll(Engine::ImageRegistry& registry) {
+    for (Parts::Picture& picture : FixedPictures())
+        registry.SetMaker(picture.Name, [make = std::move(picture.Make)] { return Fixed(make()); });
+    for (int color = 0; color < ColorTypeCount; ++color) {
+        // The paint is read now, as MakeAll reads it, not whenever the picture is first shown.
+        const auto c = static_cast<ColorType>(color);
+        const Color body = Parts::BodyColor(c);
+        for (int state = 0; state < 3; ++state)
+            for (int facing = 0; facing < 4; ++facing) {
+                const auto s = static_cast<CustomerState>(state);
+                const auto f = static_cast<CustomerFacingDirection>(facing);
+                registry.SetMaker(PassengerSpriteName(c, s, f), [c, body, s, f] { return MakePassenger(c, body, s, f); });
+            }
+    }
+    RegisterConfiguredNames(registry);
+}
+
+void MakeAll(Engine::ImageRegistry& registry) {
     using Named = std::pair<std::string, std::shared_ptr<Engine::Image>>;
     std::vector<std::vector<Named>> results;
     std::vector<std::function<void()>> tasks;
@@ -107,14 +164,11 @@ void RegisterAll(Engine::ImageRegistry& registry) {
             symbols.push_back(Parts::PassengerSymbol(static_cast<ColorType>(color),
                                                      Parts::PassengerSymbolSize(static_cast<CustomerState>(state))));
     constexpr std::size_t poses = 12;
-    std::vector<Parts::Picture> pictures;
-    // The biggest pictures first, so no long task starts last.
-    for (auto family : {Parts::Grounds, Parts::Icons, Parts::Collection, Parts::Interface, Parts::Symbols})
-        for (auto& picture : family()) pictures.push_back(std::move(picture));
+    std::vector<Parts::Picture> pictures = FixedPictures();
     results.resize(poses + pictures.size());
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         tasks.push_back(
-            [i, &pictures, &results] { results[poses + i].emplace_back(pictures[i].Name, pictures[i].Make()); });
+            [i, &pictures, &results] { results[poses + i].emplace_back(pictures[i].Name, Fixed(pictures[i].Make())); });
     }
     for (std::size_t pose = 0; pose < poses; ++pose) {
         tasks.push_back([pose, &bodies, &symbols, &results] {
@@ -125,28 +179,16 @@ void RegisterAll(Engine::ImageRegistry& registry) {
                 const Canvas& symbol = symbols[pose / 4 * ColorTypeCount + color];
                 results[pose].emplace_back(
                     PassengerSpriteName(static_cast<ColorType>(color), state, facing),
-                    Parts::PaintPassenger(shapes, symbol, bodies[color], state, facing).ToImage());
+                    Fixed(Parts::PaintPassenger(shapes, symbol, bodies[color], state, facing).ToImage()));
             }
         });
     }
 
     RunAll(tasks);
 
-    // Fixed pictures: a renderer that keeps them on the GPU may drop their pixels.
     for (auto& named : results)
-        for (auto& [name, image] : named) {
-            if (image) image->Releasable = true;
-            registry.Set(name, std::move(image));
-        }
-    // The names the config gives passengers, when they differ from the default ones.
-    for (const auto& [key, name] : ConfiguredPassengerNames()) {
-        const auto [color, state, facing] = key;
-        if (color < 0 || color >= ColorTypeCount || state < 0 || state > 2 || facing < 0 || facing > 3) continue;
-        const std::string standard =
-            PassengerSpriteName(static_cast<ColorType>(color), static_cast<CustomerState>(state),
-                                static_cast<CustomerFacingDirection>(facing));
-        if (name != standard) registry.Set(name, registry.Find(standard));
-    }
+        for (auto& [name, image] : named) registry.Set(name, std::move(image));
+    RegisterConfiguredNames(registry);
 }
 
 }  // namespace Art

@@ -1,4 +1,4 @@
-// The game's 2D pictures, all drawn by code at start-up and registered by name in an ImageRegistry:
+// The game's 2D pictures, all drawn by code and registered by name in an ImageRegistry:
 // the passengers of every colour, state and facing (the names CustomerConfig lists), the ten colour
 // symbols that back up colour on passengers and car roofs, the UI icons, panel and button bases, the car
 // arrow, the locked slot, effects, the ground textures and the three backgrounds. Deterministic: the
@@ -25,9 +25,14 @@ std::string PassengerSpriteName(ColorType color, CustomerState state, CustomerFa
 // "symbol_Red": the white shape that stands for the colour.
 std::string SymbolName(ColorType color);
 
-// Generates every picture and stores it in `registry` (existing pictures of the same names are replaced).
-// Passenger pictures are registered under the names resources/CustomerConfig.json gives them, and under the
-// default names for any colour, state or facing the file leaves out.
+// Registers every picture in `registry` (existing pictures of the same names are replaced), each drawn
+// the first time it is looked up: a level draws the passengers of its own colours and the screens it
+// shows, and the rest is never made. Passenger pictures are registered under the names
+// resources/CustomerConfig.json gives them, and under the default names for any colour, state or facing
+// the file leaves out.
 void RegisterAll(Engine::ImageRegistry& registry);
+// The same pictures, all drawn now and spread over a few threads (the art tool and tests that look at
+// every picture). A picture comes out the same whichever way it is made.
+void MakeAll(Engine::ImageRegistry& registry);
 
 }  // namespace Art

@@ -425,6 +425,31 @@ public:
         }
     }
 
+    void ReadTransactions(const json& root, std::vector<std::string>& ids) {
+        const json* list = Array(root, "Transactions", "Transactions");
+        if (!list) return;
+        std::unordered_set<std::string> seen;
+        std::size_t repeats = 0;
+        for (size_t i = 0; i < list->size(); ++i) {
+            const json& entry = (*list)[i];
+            const std::string* id = entry.is_string() ? &entry.get_ref<const std::string&>() : nullptr;
+            const bool valid = id && !id->empty() && id->size() <= SaveLimits::MaxTransactionIdLength &&
+                               std::all_of(id->begin(), id->end(), [](char c) {
+                                   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                          c == '-' || c == '_';
+                               });
+            if (!valid) {
+                Dropped(fmt::format("Transactions[{}]", i),
+                        fmt::format("is {}, not a transaction id", entry.is_string() ? Engine::JsonShown(entry, 48) : KindOf(entry)));
+            } else if (!seen.insert(*id).second) {
+                ++repeats;
+            } else {
+                ids.push_back(*id);
+            }
+        }
+        if (repeats > 0) Add(fmt::format("member \"Transactions\" repeats an earlier id {} times; the repeats are dropped", repeats));
+    }
+
 private:
     void Add(std::string problem) {
         if (_result.Problems.size() < SaveLimits::ListedProblems) {
@@ -478,7 +503,9 @@ GameSaveParse ParseGameSave(const std::string_view text, const SaveClock::time_p
     Reader reader(result);
     reader.Members(root, "",
                    {"Level", "PopupContinue4", "Time", "Challenge", "Gold", "Point", "Sort", "Shuffle", "Helicopter",
-                    "IsSoundOn", "IsMusicOn", "IsVibrateOn", "ItemUnlocks"});
+                    "IsSoundOn", "IsMusicOn", "IsVibrateOn", "ItemUnlocks", "Transactions"});
+    // Saves older than purchases have no Transactions: that is no loss, so it is not a missing member.
+    std::erase(result.MissingMembers, std::string("Transactions"));
     reader.Int(root, "Level", "Level", data.Level, 0, SaveLimits::MaxLevel);
     reader.Bool(root, "PopupContinue4", "PopupContinue4", data.PopupContinue4);
     if (const json* time = Reader::Member(root, "Time")) {
@@ -505,13 +532,14 @@ GameSaveParse ParseGameSave(const std::string_view text, const SaveClock::time_p
     reader.Bool(root, "IsMusicOn", "IsMusicOn", data.IsMusicOn);
     reader.Bool(root, "IsVibrateOn", "IsVibrateOn", data.IsVibrateOn);
     reader.ReadItemUnlocks(root, data.ItemUnlocks);
+    reader.ReadTransactions(root, data.Transactions);
     reader.Finish();
     return result;
 }
 
 std::string WriteGameSave(const GameData& data) {
     std::string out;
-    out.reserve(640 + 8 * data.ItemUnlocks.size() + 64 * data.Challenge.RewardClaims.size());
+    out.reserve(660 + 8 * data.ItemUnlocks.size() + 64 * data.Challenge.RewardClaims.size() + 40 * data.Transactions.size());
     out += "{\n";
     out += fmt::format("  \"Level\": {},\n", data.Level);
     out += fmt::format("  \"PopupContinue4\": {},\n", BoolText(data.PopupContinue4));
@@ -541,11 +569,20 @@ std::string WriteGameSave(const GameData& data) {
     out += fmt::format("  \"IsMusicOn\": {},\n", BoolText(data.IsMusicOn));
     out += fmt::format("  \"IsVibrateOn\": {},\n", BoolText(data.IsVibrateOn));
     if (data.ItemUnlocks.empty()) {
-        out += "  \"ItemUnlocks\": []\n";
+        out += "  \"ItemUnlocks\": [],\n";
     } else {
         out += "  \"ItemUnlocks\": [\n";
         for (size_t i = 0; i < data.ItemUnlocks.size(); ++i)
             out += fmt::format("    {}{}\n", data.ItemUnlocks[i], i + 1 < data.ItemUnlocks.size() ? "," : "");
+        out += "  ],\n";
+    }
+    if (data.Transactions.empty()) {
+        out += "  \"Transactions\": []\n";
+    } else {
+        out += "  \"Transactions\": [\n";
+        for (size_t i = 0; i < data.Transactions.size(); ++i)
+            out += fmt::format("    {}{}\n", json(data.Transactions[i]).dump(-1, ' ', false, json::error_handler_t::replace),
+                               i + 1 < data.Transactions.size() ? "," : "");
         out += "  ]\n";
     }
     out += "}";

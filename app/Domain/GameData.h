@@ -67,6 +67,9 @@ struct GameData {
     bool IsMusicOn = true;
     bool IsVibrateOn = true;
     std::vector<int> ItemUnlocks;  // in order of unlocking, no duplicates
+    // Store transactions whose rewards this record holds, in order of granting, no duplicates.
+    // Optional in the file: a save written before purchases existed reads as none.
+    std::vector<std::string> Transactions;
 };
 
 // What a save may hold: everything the model can write. Negative amounts are legal (the model
@@ -75,6 +78,8 @@ namespace SaveLimits {
 inline constexpr int MaxLevel = std::numeric_limits<int>::max();        // Level in [0, MaxLevel]
 inline constexpr int MaxChallengeId = std::numeric_limits<int>::max();  // Challenge.Id in [0, MaxChallengeId]
 inline constexpr int MaxIdReward = std::numeric_limits<int>::max();     // Challenge.IdReward in [-1, MaxIdReward]
+// A transaction id: 1 to 80 letters, digits, '-' or '_'.
+inline constexpr std::size_t MaxTransactionIdLength = 80;
 // How many problems of one save are listed one by one; the rest are counted in one more line.
 inline constexpr std::size_t ListedProblems = 20;
 }  // namespace SaveLimits

@@ -400,4 +400,63 @@ std::optional<ChallengeData> GameModel::FindChallenge(const int id) const {
     }
 }
 
+// ---------------------------------------------------------------------------- purchases
+
+namespace {
+
+void AddRewards(Domain::GameData& data, const std::vector<RewardData>& rewards) {
+    for (const RewardData& reward : rewards) {
+        switch (static_cast<RewardTye>(reward.RewardTye)) {
+            case RewardTye::Gold: data.Gold.Value += reward.Value; break;
+            case RewardTye::Sort: data.Sort.Value += reward.Value; break;
+            case RewardTye::Shuffle: data.Shuffle.Value += reward.Value; break;
+            case RewardTye::Helicopter: data.Helicopter.Value += reward.Value; break;
+        }
+    }
+}
+
+void NotifyRewards(Domain::GameData& data, const std::vector<RewardData>& rewards) {
+    bool gold = false, sort = false, shuffle = false, helicopter = false;
+    for (const RewardData& reward : rewards) {
+        switch (static_cast<RewardTye>(reward.RewardTye)) {
+            case RewardTye::Gold: gold = true; break;
+            case RewardTye::Sort: sort = true; break;
+            case RewardTye::Shuffle: shuffle = true; break;
+            case RewardTye::Helicopter: helicopter = true; break;
+        }
+    }
+    if (gold) data.Gold.SetChanged();
+    if (sort) data.Sort.SetChanged();
+    if (shuffle) data.Shuffle.SetChanged();
+    if (helicopter) data.Helicopter.SetChanged();
+}
+
+}  // namespace
+
+bool GameModel::HasTransaction(const std::string_view transactionId) const {
+    return std::find(_gameData.Transactions.begin(), _gameData.Transactions.end(), transactionId) !=
+           _gameData.Transactions.end();
+}
+
+GameModel::GrantResult GameModel::GrantPurchase(const std::string& transactionId, const std::vector<RewardData>& rewards) {
+    if (HasTransaction(transactionId)) return GrantResult::AlreadyGranted;
+    // Rewards and id are one write: a crash leaves either neither or both in the file.
+    const Domain::GameData before = _gameData;
+    AddRewards(_gameData, rewards);
+    _gameData.Transactions.push_back(transactionId);
+    if (!SaveGame()) {
+        _gameData = before;  // assignment keeps every observer of the record's values
+        return GrantResult::NotSaved;
+    }
+    NotifyRewards(_gameData, rewards);
+    return GrantResult::Granted;
+}
+
+bool GameModel::GrantRewards(const std::vector<RewardData>& rewards) {
+    AddRewards(_gameData, rewards);
+    const bool saved = SaveGame();
+    NotifyRewards(_gameData, rewards);
+    return saved;
+}
+
 }  // namespace Game::Domain

@@ -117,6 +117,16 @@ public:
     // The same for the configured current challenge.
     void EnsureChallengeClaims();
 
+    // ---- purchases
+    enum class GrantResult { Granted, AlreadyGranted, NotSaved };
+    // Pays a store transaction's rewards and records its id, in one write of the save. A transaction
+    // already recorded pays nothing (AlreadyGranted). When the write fails the record is left as it
+    // was (NotSaved), so the store is not told to forget a purchase the save does not hold.
+    GrantResult GrantPurchase(const std::string& transactionId, const std::vector<RewardData>& rewards);
+    bool HasTransaction(std::string_view transactionId) const;
+    // Pays rewards that have no transaction (the free pack) in one write.
+    bool GrantRewards(const std::vector<RewardData>& rewards);
+
     // ---- observers for tools
     // Told after every successful write, with the record written.
     static void SetSaveObserver(std::function<void(const Domain::GameData&)> observer);

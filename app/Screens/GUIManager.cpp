@@ -49,8 +49,9 @@ void GUIManager::FollowWindowAspect() {
     Engine::RectTransform* container = ScreenContainer.Get();
     const Engine::Canvas* canvas = container ? container->GetCanvas() : nullptr;
     auto* fitter = container ? container->GetComponent<UI::PemmelAspectFitter>() : nullptr;
-    if (!canvas || !fitter || !(canvas->ScreenSize().y > 0.f)) return;
-    const float ratio = canvas->ScreenSize().x / canvas->ScreenSize().y;
+    // The canvas's own area: the window less the band kept free at the bottom (the banner's).
+    if (!canvas || !fitter || !(canvas->Size().y > 0.f)) return;
+    const float ratio = canvas->Size().x / canvas->Size().y;
     if (fitter->AspectRatio() != ratio) fitter->SetAspectRatio(ratio);
 }
 

@@ -11,6 +11,7 @@
 #include "app/Screens/UIChallengeProgress.h"
 #include "app/Screens/UIResource.h"
 #include "app/Screens/UiTemplates.h"
+#include "app/Shop/ShopTemplates.h"
 #include "engine/GameObject.h"
 #include "engine/Layers.h"
 #include "engine/Render/DrawList2D.h"
@@ -83,7 +84,7 @@ RectTransform* Group(Transform& parent, const std::string& name, const Vector2& 
 
 Engine::UiImage* Picture(Transform& parent, const std::string& name, const std::string& sprite, const Vector2& size,
                          const Vector4& fallback) {
-    const bool present = Engine::ImageRegistry::Shared().Find(sprite) != nullptr;
+    const bool present = Engine::ImageRegistry::Shared().Has(sprite);
     Engine::UiImage* image = Factory::CreateImage(parent, name, present ? White : fallback, size);
     image->Sprite = sprite;
     image->PreserveAspect = true;
@@ -523,6 +524,7 @@ void Register(Engine::World& world) {
     templates.Register(PopupChallenge::RowTemplatePath, BuildChallengeRow, "ItemRewardChallenge");
     templates.Register("Prefabs/UI/Popups/PopupChallenge", BuildChallenge, "PopupChallenge");
     templates.Register("Prefabs/UI/Popups/PopupSettings", BuildSettings, "PopupSettings");
+    ShopTemplates::Register(world);
 }
 
 }  // namespace Pemmel::GUI::GameScreenTemplates

@@ -57,7 +57,6 @@ void UIResource::OnObjectChanged(Core::Observable& ob) {
 
 void UIResource::OnShopOpenButtonClick() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-    // The shop has no template yet: the press opens nothing.
     if (PopupManager* popups = PopupManager::Instance()) popups->GetPopup("PopupShop");
 }
 

@@ -1,7 +1,7 @@
 // The on-screen number of gold, points or one power-up stock. It watches the matching value of the
 // player model from its first frame until it is destroyed and redraws when that value reports a
 // change; UIPowerupView also switches between an empty look and an owned look. The gold counter's
-// "+" (named "Shop") opens the shop once it exists; until then it only clicks.
+// "+" (named "Shop") opens the shop.
 // Depends on ModelWatch, Text, SoundManager, PopupManager.
 #pragma once
 

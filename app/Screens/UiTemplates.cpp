@@ -66,7 +66,7 @@ T* Place(T* element, const Vector2& anchor, const Vector2& position) {
 // still shows as a block of its own colour.
 Engine::UiImage* Picture(Engine::Transform& parent, const std::string& name, const std::string& sprite,
                          const Vector2& size, const Vector4& fallback) {
-    const bool present = Engine::ImageRegistry::Shared().Find(sprite) != nullptr;
+    const bool present = Engine::ImageRegistry::Shared().Has(sprite);
     Engine::UiImage* image = Factory::CreateImage(parent, name, present ? White : fallback, size);
     image->Sprite = sprite;
     image->PreserveAspect = true;

@@ -178,7 +178,12 @@ void Window::HandleEvent(const SDL_Event& e, PointerQueue& pointers, WindowEvent
             }
             // A pointer held while the window loses focus would otherwise stay down for ever.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll(pointers);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) events.FocusChanges.push_back(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) events.FocusChanges.push_back(true);
             break;
+        // A phone sends these when the application leaves or comes back to the screen.
+        case SDL_APP_WILLENTERBACKGROUND: events.FocusChanges.push_back(false); break;
+        case SDL_APP_DIDENTERFOREGROUND: events.FocusChanges.push_back(true); break;
         case SDL_KEYDOWN:
             if (!e.key.repeat && (e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_ESCAPE))
                 ++events.BackPresses;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 union SDL_Event;
 struct SDL_Window;
@@ -42,6 +43,8 @@ struct WindowEvents {
     bool Quit = false;     // the window was closed or the program asked to end
     int BackPresses = 0;   // Android back key, or Escape on a desktop
     bool Resized = false;  // the drawable size changed; read DrawableWidth/Height
+    // Focus gained (true) and lost (false), in the order they came: the game's foreground events.
+    std::vector<bool> FocusChanges;
 };
 
 class Window {

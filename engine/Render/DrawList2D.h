@@ -7,6 +7,7 @@
 #include "engine/Math.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -25,19 +26,30 @@ struct Image {
     bool OnGpuOnly = false;  // the pixels were dropped after upload; Width and Height still hold
 };
 
-// Named images shared by the UI kit, the sprite art and the renderer.
+// Named images shared by the UI kit, the sprite art and the renderer. A picture may be registered as
+// the function that draws it: it is drawn the first time it is looked up, so art the game never shows
+// costs no memory. Main thread only (a maker runs on the thread that looks its picture up).
 class ImageRegistry {
 public:
+    using Maker = std::function<std::shared_ptr<Image>()>;
+
     static ImageRegistry& Shared();
-    void Set(const std::string& name, std::shared_ptr<Image> image) { _images[name] = std::move(image); }
-    std::shared_ptr<Image> Find(const std::string& name) const {
-        auto it = _images.find(name);
-        return it == _images.end() ? nullptr : it->second;
-    }
+    // Registers `image` under `name`, replacing an image or maker of that name (nullptr: no picture).
+    void Set(const std::string& name, std::shared_ptr<Image> image);
+    // Registers the function that draws the picture; it runs at the first Find of `name`.
+    void SetMaker(const std::string& name, Maker maker);
+    // The picture of that name, drawn now when only its maker was registered; nullptr when there is none.
+    std::shared_ptr<Image> Find(const std::string& name);
+    // Whether a picture of that name is registered, drawn or not (a press test that draws nothing).
+    bool Has(const std::string& name) const;
+    // The pictures drawn so far.
     const std::unordered_map<std::string, std::shared_ptr<Image>>& All() const { return _images; }
+    // Every registered name, drawn or not, in no particular order.
+    std::vector<std::string> Names() const;
 
 private:
     std::unordered_map<std::string, std::shared_ptr<Image>> _images;
+    std::unordered_map<std::string, Maker> _makers;
 };
 
 struct Rect {

@@ -83,61 +83,156 @@ struct ImageRef {
     }
 };
 
-// Every registered image that fits goes into one shared texture, with a white block for plain colours,
-// so sprites of different pictures, panels, icons and text all draw in one call each however they
-// interleave. Images are packed on shelves with a one-pixel border copied from their edge, so filtering
-// never bleeds in a neighbour.
+// Every registered image that fits goes into a shared atlas texture, with a white block for plain
+// colours, so sprites of different pictures, panels, icons and text all draw in one call each however
+// they interleave. Images are packed bottom-left on a skyline (each goes where its top ends lowest), so
+// glyph strips, icons, passengers and a tall glow fill the gaps beside one another instead of opening
+// rows as tall as the tallest picture in them, with a one-pixel border copied from their edge, so
+// filtering never bleeds in a neighbour. The pictures of a level and its screens fill about a third of
+// a 2048 x 1024 page. When a page is full a further page is opened rather than one texture twice the
+// size up front: on a software driver texture memory is the process's own, and a page costs a draw
+// call only where its pictures interleave with another page's.
 struct AtlasEntry {
+    int Page = 0;
     int X = 0, Y = 0, Width = 0, Height = 0;  // the image's own pixels, inside its border
     std::shared_ptr<const Image> Source;
     std::uint32_t Version = 0;
 };
 
+struct SkylineSegment {
+    int X = 0, Y = 0, Width = 0;  // the lowest free row above [X, X + Width)
+};
+
+struct AtlasPage {
+    GLuint Texture = 0;
+    std::vector<SkylineSegment> Skyline;
+    int Top = 0;  // the highest row taken
+    Vector4 White{0.f};
+};
+
 struct Atlas {
     // With its border 1024: the UI kit's 512-wide font atlases fit three to a row.
     static constexpr int MaxEntry = 1022;
-    GLuint Texture = 0;
-    int Size = 2048;
-    int ShelfX = 0, ShelfY = 0, ShelfHeight = 0;
-    Vector4 White{0.f};
+    static constexpr int MaxPages = 4;
+    int Width = 2048, PageHeight = 1024;
+    std::vector<AtlasPage> Pages;
     std::unordered_map<std::string, AtlasEntry> Entries;
     bool ResetPending = false;
     bool HoldsDroppedPixels = false;  // a repack could not upload those again
     long LastReset = -1000;
 
-    bool Allocate(int w, int h, int& x, int& y) {
-        if (ShelfX + w > Size) {
-            ShelfY += ShelfHeight;
-            ShelfX = 0;
-            ShelfHeight = 0;
+    // Room for w x h pixels on `page`: where its top ends lowest, then leftmost.
+    static bool AllocateOn(AtlasPage& page, int width, int pageHeight, int w, int h, int& x, int& y) {
+        if (w > width || h > pageHeight) return false;
+        if (page.Skyline.empty()) page.Skyline.push_back({0, 0, width});
+        auto& sky = page.Skyline;
+        std::size_t bestIndex = sky.size();
+        int bestY = pageHeight + 1;
+        for (std::size_t i = 0; i < sky.size(); ++i) {
+            if (sky[i].X + w > width) break;
+            int top = 0;
+            for (std::size_t k = i, covered = 0; covered < static_cast<std::size_t>(w); ++k) {
+                top = std::max(top, sky[k].Y);
+                covered = static_cast<std::size_t>(sky[k].X + sky[k].Width - sky[i].X);
+            }
+            if (top + h <= pageHeight && top < bestY) {
+                bestY = top;
+                bestIndex = i;
+            }
         }
-        if (ShelfY + h > Size || w > Size) return false;
-        x = ShelfX;
-        y = ShelfY;
-        ShelfX += w;
-        ShelfHeight = std::max(ShelfHeight, h);
+        if (bestIndex == sky.size()) return false;
+        x = sky[bestIndex].X;
+        y = bestY;
+        // The new segment covers [x, x + w); the segments it overlaps are cut or removed.
+        std::vector<SkylineSegment> next;
+        next.reserve(sky.size() + 2);
+        for (std::size_t i = 0; i < bestIndex; ++i) next.push_back(sky[i]);
+        next.push_back({x, y + h, w});
+        for (std::size_t i = bestIndex; i < sky.size(); ++i) {
+            const int end = sky[i].X + sky[i].Width;
+            if (end <= x + w) continue;
+            const int from = std::max(sky[i].X, x + w);
+            next.push_back({from, sky[i].Y, end - from});
+        }
+        // Neighbours at the same height become one.
+        sky.clear();
+        for (const SkylineSegment& seg : next) {
+            if (!sky.empty() && sky.back().Y == seg.Y) sky.back().Width += seg.Width;
+            else sky.push_back(seg);
+        }
+        page.Top = std::max(page.Top, y + h);
         return true;
     }
 
-    void Reset(long frame) {
-        Entries.clear();
-        ShelfX = ShelfY = ShelfHeight = 0;
+    // A place for w x h pixels on any page, opening a page when every one is full (at most MaxPages).
+    bool Allocate(int w, int h, int& page, int& x, int& y) {
+        for (std::size_t i = 0; i < Pages.size(); ++i)
+            if (AllocateOn(Pages[i], Width, PageHeight, w, h, x, y)) {
+                page = static_cast<int>(i);
+                return true;
+            }
+        if (Pages.size() >= MaxPages || w > Width || h > PageHeight) return false;
+        OpenPage();
+        page = static_cast<int>(Pages.size()) - 1;
+        return AllocateOn(Pages.back(), Width, PageHeight, w, h, x, y);
+    }
+
+    // A new empty page with its white block.
+    void OpenPage() {
+        AtlasPage& page = Pages.emplace_back();
+        glGenTextures(1, &page.Texture);
+        glBindTexture(GL_TEXTURE_2D, page.Texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, PageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        PlaceWhite(page);
+    }
+
+    void PlaceWhite(AtlasPage& page) const {
         int x = 0, y = 0;
-        Allocate(4, 4, x, y);
+        AllocateOn(page, Width, PageHeight, 4, 4, x, y);
         const std::vector<std::uint8_t> white(4 * 4 * 4, 255);
-        glBindTexture(GL_TEXTURE_2D, Texture);
+        glBindTexture(GL_TEXTURE_2D, page.Texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
-        const float c = (static_cast<float>(x) + 2.f) / static_cast<float>(Size);  // the block's middle texel
-        White = {c, c, c, c};
+        // The block's middle texel.
+        const float u = (static_cast<float>(x) + 2.f) / static_cast<float>(Width);
+        const float v = (static_cast<float>(y) + 2.f) / static_cast<float>(PageHeight);
+        page.White = {u, v, u, v};
+    }
+
+    // Empties the atlas back to its first page, for a repack.
+    void Reset(long frame) {
+        Entries.clear();
+        while (Pages.size() > 1) {
+            glDeleteTextures(1, &Pages.back().Texture);
+            Pages.pop_back();
+        }
+        if (Pages.empty()) {
+            OpenPage();
+        } else {
+            Pages[0].Skyline.clear();
+            Pages[0].Top = 0;
+            PlaceWhite(Pages[0]);
+        }
         ResetPending = false;
         LastReset = frame;
     }
 
+    void Delete() {
+        for (AtlasPage& page : Pages) glDeleteTextures(1, &page.Texture);
+        Pages.clear();
+    }
+
+    GLuint TextureOf(const AtlasEntry& e) const { return Pages[static_cast<size_t>(e.Page)].Texture; }
+    const Vector4& WhiteOf(const AtlasEntry& e) const { return Pages[static_cast<size_t>(e.Page)].White; }
+
     Vector4 RectOf(const AtlasEntry& e) const {
-        const auto s = static_cast<float>(Size);
-        return {static_cast<float>(e.X) / s, static_cast<float>(e.Y) / s, static_cast<float>(e.X + e.Width) / s,
-                static_cast<float>(e.Y + e.Height) / s};
+        const auto w = static_cast<float>(Width), h = static_cast<float>(PageHeight);
+        return {static_cast<float>(e.X) / w, static_cast<float>(e.Y) / h, static_cast<float>(e.X + e.Width) / w,
+                static_cast<float>(e.Y + e.Height) / h};
     }
 
     // Copies the image with its border into place.
@@ -152,7 +247,7 @@ struct Atlas {
                             &image.Rgba[(static_cast<size_t>(sy) * static_cast<size_t>(e.Width) + static_cast<size_t>(sx)) * 4u], 4);
             }
         }
-        glBindTexture(GL_TEXTURE_2D, Texture);
+        glBindTexture(GL_TEXTURE_2D, TextureOf(e));
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, e.X - 1, e.Y - 1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
     }
@@ -299,14 +394,16 @@ struct GLRenderer::Impl {
         if (inAtlas) ImageAtlas.HoldsDroppedPixels = true;
     }
 
+    ImageRef Placed(const AtlasEntry& e) const { return {ImageAtlas.TextureOf(e), ImageAtlas.RectOf(e), ImageAtlas.WhiteOf(e)}; }
+
     ImageRef Lookup(const std::string& name, RenderStats& stats) {
-        if (name.empty()) return {ImageAtlas.Texture, ImageAtlas.White, ImageAtlas.White};
+        if (name.empty()) return {ImageAtlas.Pages[0].Texture, ImageAtlas.Pages[0].White, ImageAtlas.Pages[0].White};
         const std::shared_ptr<Image> writable = ImageRegistry::Shared().Find(name);
         std::shared_ptr<const Image> image = writable;
         if (image && image->OnGpuOnly) {
             // Its pixels live only on the GPU: draw from where they are, or not at all.
             if (auto it = ImageAtlas.Entries.find(name); it != ImageAtlas.Entries.end() && it->second.Source == image)
-                return {ImageAtlas.Texture, ImageAtlas.RectOf(it->second), ImageAtlas.White};
+                return Placed(it->second);
             if (auto it = Textures.find(name); it != Textures.end() && it->second.Source == image)
                 return {it->second.Id, it->second.Rect, it->second.White};
             if (WarnedImages.insert(name).second) Log::Warning("GLRenderer: image \"" + name + "\" is no longer on the GPU");
@@ -324,11 +421,12 @@ struct GLRenderer::Impl {
         if (image->Width <= Atlas::MaxEntry && image->Height <= Atlas::MaxEntry && !Textures.count(name)) {
             auto it = ImageAtlas.Entries.find(name);
             if (it != ImageAtlas.Entries.end() && it->second.Source == image && it->second.Version == image->Version)
-                return {ImageAtlas.Texture, ImageAtlas.RectOf(it->second), ImageAtlas.White};
+                return Placed(it->second);
             if (it == ImageAtlas.Entries.end() || it->second.Width != image->Width || it->second.Height != image->Height) {
-                int x = 0, y = 0;
-                if (ImageAtlas.Allocate(image->Width + 2, image->Height + 2, x, y)) {
+                int page = 0, x = 0, y = 0;
+                if (ImageAtlas.Allocate(image->Width + 2, image->Height + 2, page, x, y)) {
                     AtlasEntry e;
+                    e.Page = page;
                     e.X = x + 1;
                     e.Y = y + 1;
                     e.Width = image->Width;
@@ -348,7 +446,7 @@ struct GLRenderer::Impl {
                 it->second.Version = image->Version;
                 ImageAtlas.Upload(it->second, *image, UploadScratch);
                 ++stats.TextureUploads;
-                const ImageRef placed{ImageAtlas.Texture, ImageAtlas.RectOf(it->second), ImageAtlas.White};
+                const ImageRef placed = Placed(it->second);
                 AfterUpload(*writable, true);
                 return placed;
             }
@@ -629,14 +727,8 @@ bool GLRenderer::Init(std::string* error) {
 
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    m.ImageAtlas.Size = std::min(2048, static_cast<int>(maxTexture));
-    glGenTextures(1, &m.ImageAtlas.Texture);
-    glBindTexture(GL_TEXTURE_2D, m.ImageAtlas.Texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m.ImageAtlas.Size, m.ImageAtlas.Size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    m.ImageAtlas.Width = std::min(2048, static_cast<int>(maxTexture));
+    m.ImageAtlas.PageHeight = std::min(1024, static_cast<int>(maxTexture));
     m.ImageAtlas.Reset(0);
 
     GLint maxSamples = 0;
@@ -656,7 +748,7 @@ GLRenderer::~GLRenderer() {
         glDeleteBuffers(1, &g.Ibo);
     }
     for (auto& [name, t] : m.Textures) glDeleteTextures(1, &t.Id);
-    glDeleteTextures(1, &m.ImageAtlas.Texture);
+    m.ImageAtlas.Delete();
     const GLuint vaos[] = {m.ShadowVao, m.SpriteVao, m.ParticleVao, m.UiVao};
     glDeleteVertexArrays(4, vaos);
     const GLuint vbos[] = {m.CornerVbo, m.MeshVbo, m.ShadowVbo, m.SpriteVbo, m.ParticleVbo, m.UiVbo};
@@ -1046,6 +1138,23 @@ void GLRenderer::EndFrame() {
     m.FrameOpen = false;
     m.HasFrame = true;
     _stats = _current;
+}
+
+GpuMemory GLRenderer::Memory() const {
+    const Impl& m = *_impl;
+    GpuMemory g;
+    const auto width = static_cast<std::size_t>(m.ImageAtlas.Width);
+    for (const AtlasPage& page : m.ImageAtlas.Pages) {
+        g.Atlas += width * static_cast<std::size_t>(m.ImageAtlas.PageHeight) * 4u;
+        g.AtlasUsed += width * static_cast<std::size_t>(page.Top) * 4u;
+    }
+    for (const auto& [name, t] : m.Textures)
+        g.Textures += static_cast<std::size_t>(t.Width) * static_cast<std::size_t>(t.Height + 4) * 4u;
+    const std::size_t pixel = static_cast<std::size_t>(m.Width) * static_cast<std::size_t>(m.Height) * 4u;
+    if (m.FboColor) g.Targets += pixel;
+    if (m.FboDepth) g.Targets += pixel;
+    if (m.MsColor) g.Targets += pixel * static_cast<std::size_t>(_samples) * 2u;  // colour and depth
+    return g;
 }
 
 bool GLRenderer::ReadPixels(Image& out) {

@@ -12,10 +12,11 @@
 //   5. particles: each ParticleSystem's soft dots, simulated here for the eye only (its own random
 //      numbers; the game's state is never read back from them)
 // DrawList then draws the screen quads on top, in list order.
-// Images (sprites, UI, font atlases) up to 1022 pixels a side share one 2048 x 2048 atlas texture with
+// Images (sprites, UI, font atlases) up to 1022 pixels a side share a 2048 x 1024 atlas texture with
 // a white block for plain colours, so sprites and the UI each cost one draw call however their pictures
-// interleave; larger images get textures of their own (with a white band, so plain quads join their
-// draws too). A new Image::Version is uploaded again at its next use.
+// interleave; a further page of the same size opens when one is full (up to four); larger images get
+// textures of their own (with a white band, so plain quads join their draws too). A new Image::Version
+// is uploaded again at its next use.
 // A busy board costs about eight draw calls: one per built-in mesh in use, one each for shadows,
 // sprites, particles and the UI.
 // Limits: material textures are not applied to meshes (the built-in meshes have no texture coordinates);
@@ -51,6 +52,14 @@ struct GLRendererSettings {
     bool DropUploadedPixels = false;
 };
 
+// What the renderer holds in GPU memory, in bytes (on a software driver, in the process's own memory).
+struct GpuMemory {
+    std::size_t Atlas = 0;      // the shared atlas texture
+    std::size_t AtlasUsed = 0;  // the rows of it that pictures occupy
+    std::size_t Textures = 0;   // images on textures of their own
+    std::size_t Targets = 0;    // the frame's render targets (multisampled colour and depth, resolved colour)
+};
+
 class GLRenderer final : public Renderer {
 public:
     // Needs the window's GL context to be current; nullptr with `error` filled when the context is too
@@ -70,6 +79,7 @@ public:
 
     GLRendererSettings& Settings() { return _settings; }
     int Samples() const { return _samples; }
+    GpuMemory Memory() const;
 
     struct Impl;
 

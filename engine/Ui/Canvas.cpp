@@ -1,6 +1,7 @@
 #include "engine/Ui/Canvas.h"
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/Ui/RectTransform.h"
 
 #include <algorithm>
@@ -49,7 +50,16 @@ float Canvas::ScaleFactor() const {
     return 1.f;
 }
 
-Vector2 Canvas::Size() const { return IsWorldSpace() ? ReferenceResolution : _screen / ScaleFactor(); }
+float Canvas::BottomInset() const {
+    if (IsWorldSpace() || IgnoreScreenInset || !IsRootCanvas()) return 0.f;
+    // Never more than half the window: the layout keeps room to stand in.
+    return std::min(GetWorld().ScreenBottomInset(), _screen.y * 0.5f);
+}
+
+Vector2 Canvas::Size() const {
+    if (IsWorldSpace()) return ReferenceResolution;
+    return Vector2{_screen.x, _screen.y - BottomInset()} / ScaleFactor();
+}
 
 void Canvas::PlaceInWorld(const Vector2& screenPoint, float pixelsPerUnit, float depth, bool visible) {
     _worldVisible = visible;
@@ -77,11 +87,13 @@ void Canvas::ApplyScreen() {
     RectTransform& r = Rect();
     if (!IsRootCanvas()) return;  // laid out by the parent canvas
     const float scale = ScaleFactor();
-    const Vector2 centre = IsWorldSpace() ? _worldPoint : _screen * 0.5f;
+    const float inset = BottomInset();
+    const Vector2 centre = IsWorldSpace() ? _worldPoint : Vector2{_screen.x * 0.5f, inset + (_screen.y - inset) * 0.5f};
     const Vector2 placed = IsWorldSpace() ? _worldPoint : _screen;
-    if (scale == _appliedScale && placed == _appliedScreen) return;
+    if (scale == _appliedScale && placed == _appliedScreen && inset == _appliedInset) return;
     _appliedScale = scale;
     _appliedScreen = placed;
+    _appliedInset = inset;
     Transform& t = GetTransform();
     const float z = t.Position().z;
     t.SetPosition({centre.x, centre.y, z});

@@ -50,6 +50,10 @@ public:
     ScaleMode Mode = ScaleMode::Expand;
     float Match = 0.5f;         // MatchWidthOrHeight: 0 width, 1 height
     float ConstantScale = 1.f;  // ConstantPixelSize
+    // A root screen canvas lays itself out above the band the world keeps free at the bottom of the
+    // window (World::ScreenBottomInset, where an anchored banner stands), keeping its scale; canvases
+    // that cover the whole window whatever stands there (full-screen adverts, the banner itself) set this.
+    bool IgnoreScreenInset = false;
 
     // World space (see above).
     RenderSpace Space = RenderSpace::Screen;
@@ -68,6 +72,8 @@ public:
     // Window size in pixels; relays out the tree when the scale or size changes.
     void SetScreenSize(float width, float height);
     Vector2 ScreenSize() const { return _screen; }
+    // Window pixels kept free under this canvas (0 unless the world keeps a band free).
+    float BottomInset() const;
     // Window pixels per canvas unit.
     float ScaleFactor() const;
     // The canvas rectangle in canvas units (the window divided by the scale factor).
@@ -93,6 +99,7 @@ private:
     bool _worldVisible = false;
     float _appliedScale = 0.f;
     Vector2 _appliedScreen{0.f, 0.f};
+    float _appliedInset = 0.f;
     RectTransform* _rect = nullptr;
 };
 

@@ -74,7 +74,8 @@ const std::string kNewGame = R"({
   "IsSoundOn": true,
   "IsMusicOn": true,
   "IsVibrateOn": true,
-  "ItemUnlocks": []
+  "ItemUnlocks": [],
+  "Transactions": []
 })";
 
 // A save with a value other than the new-game one in every member.
@@ -124,6 +125,10 @@ const std::string kPlayed = R"({
     7,
     2,
     11
+  ],
+  "Transactions": [
+    "txn-1",
+    "txn-2"
   ]
 })";
 
@@ -291,6 +296,39 @@ TEST_F(GameModelTest, PlayedSaveReadsBackEveryMemberAndIsRewrittenByteForByte) {
     EXPECT_FALSE(model->IsVibrateOn());
     EXPECT_FALSE(model->GameData().IsMusicOn);
     EXPECT_EQ(model->ItemUnlocks(), (std::vector<int>{7, 2, 11}));
+    EXPECT_EQ(model->GameData().Transactions, (std::vector<std::string>{"txn-1", "txn-2"}));
+    EXPECT_TRUE(model->HasTransaction("txn-2"));
+}
+
+TEST_F(GameModelTest, SaveFromBeforePurchasesReadsAsNoTransactionsWithoutABackup) {
+    const std::string older = Replaced(kPlayed, ",\n  \"Transactions\": [\n    \"txn-1\",\n    \"txn-2\"\n  ]", "");
+    ASSERT_NE(older, kPlayed);
+    WriteSave(older);
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, ""));
+    EXPECT_TRUE(Backups().empty()) << "nothing of an older save is lost";
+    EXPECT_TRUE(model->GameData().Transactions.empty());
+    EXPECT_EQ(model->GetGold(), 1234.5f);
+}
+
+TEST_F(GameModelTest, PurchaseIsPaidAndRecordedInOneWriteAndOnlyOnce) {
+    WriteSave(kPlayed);
+    const auto model = Load();
+    const std::vector<RewardData> pack{{0, 500.f, "icon_gold"}, {1, 2.f, "icon_sort"}, {3, 1.f, "icon_helicopter"}};
+    int writes = 0;
+    GameModel::SetSaveObserver([&writes](const GameData&) { ++writes; });
+    EXPECT_EQ(model->GrantPurchase("txn-3", pack), GameModel::GrantResult::Granted);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(model->GrantPurchase("txn-3", pack), GameModel::GrantResult::AlreadyGranted);
+    EXPECT_EQ(model->GrantPurchase("txn-1", pack), GameModel::GrantResult::AlreadyGranted) << "granted in an earlier run";
+    EXPECT_EQ(writes, 1);
+    GameModel::SetSaveObserver(nullptr);
+    const auto reloaded = Load();
+    EXPECT_EQ(reloaded->GetGold(), 1734.5f);
+    EXPECT_EQ(reloaded->GameData().Sort.Value, 4.9f);
+    EXPECT_EQ(reloaded->GameData().Helicopter.Value, 10000001.f);
+    EXPECT_EQ(reloaded->GameData().Transactions, (std::vector<std::string>{"txn-1", "txn-2", "txn-3"}));
 }
 
 struct UnparseableCase {
@@ -526,7 +564,15 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedMember{"UnlockText", "/ItemUnlocks/1", R"("a")", "ItemUnlocks[1]",
                       [](const GameData& d) { EXPECT_EQ(d.ItemUnlocks, (std::vector<int>{7, 11})); }},
         DamagedMember{"UnlockRepeated", "/ItemUnlocks/2", "7", "ItemUnlocks[2]",
-                      [](const GameData& d) { EXPECT_EQ(d.ItemUnlocks, (std::vector<int>{7, 2})); }}),
+                      [](const GameData& d) { EXPECT_EQ(d.ItemUnlocks, (std::vector<int>{7, 2})); }},
+        DamagedMember{"TransactionNumber", "/Transactions/0", "5", "Transactions[0]",
+                      [](const GameData& d) { EXPECT_EQ(d.Transactions, (std::vector<std::string>{"txn-2"})); }},
+        DamagedMember{"TransactionWithSpaces", "/Transactions/1", R"("txn 2; drop")", "Transactions[1]",
+                      [](const GameData& d) { EXPECT_EQ(d.Transactions, (std::vector<std::string>{"txn-1"})); }},
+        DamagedMember{"TransactionRepeated", "/Transactions/1", R"("txn-1")", "Transactions",
+                      [](const GameData& d) { EXPECT_EQ(d.Transactions, (std::vector<std::string>{"txn-1"})); }},
+        DamagedMember{"TransactionsText", "/Transactions", R"("txn-1")", "Transactions",
+                      [](const GameData& d) { EXPECT_TRUE(d.Transactions.empty()); }}),
     [](const ::testing::TestParamInfo<DamagedMember>& c) { return std::string(c.param.Name); });
 
 TEST_F(GameModelTest, EveryValueTheModelCanWriteReadsBackWithoutComplaint) {

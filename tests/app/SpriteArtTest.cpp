@@ -20,13 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The art is generated once for the whole suite: it is deterministic and takes a moment in a debug build.
+// The art is generated once for the whole suite, all of it at once as the art tool makes it: it is
+// deterministic and takes a moment in a debug build.
 class SpriteArtTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         Engine::Random::Shared().Seed(1234);
         _registry = new Engine::ImageRegistry();
-        Art::RegisterAll(*_registry);
+        Art::MakeAll(*_registry);
     }
     static void TearDownTestSuite() {
         delete _registry;
@@ -213,18 +214,38 @@ TEST_F(SpriteArtTest, FiguresStayInsideTheirFrame) {
     }
 }
 
-TEST_F(SpriteArtTest, GenerationIsRepeatableAndLeavesTheGamesRandomSequenceAlone) {
+// The game registers its pictures to be drawn on first use, in whatever order the screens and the level
+// show them: each must come out exactly as when everything is drawn at once, without drawing anything
+// before it is asked for and without a draw from the game's random sequence.
+TEST_F(SpriteArtTest, PicturesDrawnOnDemandMatchThoseDrawnAllAtOnce) {
     Engine::Random::Shared().Seed(1234);
-    Engine::ImageRegistry again;
-    Art::RegisterAll(again);
-    EXPECT_EQ(Engine::Random::Shared().NextU32(), Engine::Random(1234).NextU32());
+    Engine::ImageRegistry lazy;
+    Art::RegisterAll(lazy);
+    EXPECT_TRUE(lazy.All().empty()) << "nothing is drawn before it is looked up";
+    auto names = lazy.Names();
+    ASSERT_EQ(names.size(), _registry->All().size());
 
-    ASSERT_EQ(again.All().size(), _registry->All().size());
-    for (const auto& [name, image] : _registry->All()) {
-        const auto other = again.Find(name);
-        ASSERT_NE(other, nullptr) << name;
-        EXPECT_TRUE(other->Rgba == image->Rgba) << name << " came out different";
+    // Every picture but the passengers, and one colour of every passenger pose (a different colour each),
+    // made in reverse order.
+    std::vector<std::string> sample;
+    for (const std::string& name : names)
+        if (name.rfind("Customer_", 0) != 0) sample.push_back(name);
+    for (int pose = 0; pose < 12; ++pose)
+        sample.push_back(Art::PassengerSpriteName(static_cast<ColorType>((pose * 3) % ColorTypeCount),
+                                                  static_cast<CustomerState>(pose / 4),
+                                                  static_cast<CustomerFacingDirection>(pose % 4)));
+    std::sort(sample.rbegin(), sample.rend());
+    for (const std::string& name : sample) {
+        const auto made = lazy.Find(name);
+        const auto all = _registry->Find(name);
+        ASSERT_NE(made, nullptr) << name;
+        ASSERT_NE(all, nullptr) << name;
+        EXPECT_EQ(made->Width, all->Width) << name;
+        EXPECT_TRUE(made->Rgba == all->Rgba) << name << " came out different";
+        EXPECT_TRUE(made->Releasable) << name << ": the renderer may drop its pixels once uploaded";
     }
+    EXPECT_EQ(lazy.All().size(), sample.size());
+    EXPECT_EQ(Engine::Random::Shared().NextU32(), Engine::Random(1234).NextU32());
 }
 
 TEST(SpriteArtConfigTest, PicturesAreAlsoRegisteredUnderTheNamesAConfigGivesThem) {

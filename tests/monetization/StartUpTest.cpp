@@ -4,7 +4,9 @@
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UiTemplates.h"
 #include "board/LevelManager.h"
+#include "engine/Ui/Button.h"
 #include "monetization/AppFlyerManagerTessel.h"
+#include "monetization/BannerAdController.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/GoogleAdTessel.h"
 #include "monetization/MAXManager.h"
@@ -47,7 +49,7 @@ protected:
         game->GameModel()->GameData().Level = savedLevel;
         if (withFirebase) w.CreateGameObject("FirebaseManager")->AddComponent<Morrow::Firebase::FirebaseManager>();
         auto* admob = w.CreateGameObject("GoogleAdTessel")->AddComponent<Morrow::Admob::GoogleAdTessel>();
-        admob->SetAds(ads);
+        if (ads) admob->SetAds(ads);  // without a stand-in, the service's own parts run
         auto* max = w.CreateGameObject("MAXManager")->AddComponent<Morrow::MAX::MAXManager>();
         max->InitOnStart = false;
         max->SetClient(std::make_shared<Morrow::MAX::ServiceAdClient>());
@@ -133,6 +135,52 @@ TEST_P(BannerRule, BannerIsOfferedOnlyFromTheConfiguredLevelOn) {
 }
 // LevelShowBanner is 5: saved index 4 (level 5 shown) gets none, index 5 (level 6) gets it.
 INSTANTIATE_TEST_SUITE_P(StartUp, BannerRule, ::testing::Values(BannerCase{4, false}, BannerCase{5, true}),
+                         [](const ::testing::TestParamInfo<BannerCase>& c) { return "SavedIndex" + std::to_string(c.param.SavedLevel); });
+
+// ------------------------------------------------------------------ with the service's own parts
+
+TEST_F(StartUpTest, AConsentServiceThatNeverAnswersDelaysTheBoardByAtMostThreeSeconds) {
+    ads.reset();
+    InProcess(R"({"consent":{"region":"EEA"},"endpoints":{"consent":{"never_answer":true}}})");
+    Build();
+    ASSERT_TRUE(Finish(10.0));
+    EXPECT_LT(world.World().Clock().UnscaledTime, GameManager::ServiceWaitBudgetSeconds + 0.5);
+    EXPECT_FALSE(Morrow::Admob::GoogleAdTessel::CanPersonaliseAds());
+}
+
+TEST_F(StartUpTest, TheConsentFormHoldsStartUpUntilAnsweredWithoutSpendingTheServicesBudget) {
+    ads.reset();
+    InProcess(R"({"consent":{"region":"EEA"},"endpoints":{"ads":{"latency_ms":1500}}})");
+    Build();
+    world.Seconds(10.0);  // the player reads the form for a while
+    auto* tessel = Morrow::Admob::GoogleAdTessel::Instance();
+    ASSERT_TRUE(tessel->IsConsentFormShown());
+    EXPECT_FALSE(game->IsStartUpFinished());
+    world.World().Find("Consent")->GetComponent<Engine::Button>()->OnClick.Invoke();
+    const double answered = world.World().Clock().UnscaledTime;
+    ASSERT_TRUE(Finish(5.0));
+    // The mediation's 1.5 s are still waited for: the form's ten seconds came out of no budget.
+    EXPECT_LT(Index("app_open_banner:ready"), Index("ads:ready"));
+    EXPECT_LT(Index("ads:ready"), Index("attribution:starting"));
+    EXPECT_LT(world.World().Clock().UnscaledTime - answered, GameManager::ServiceWaitBudgetSeconds + 0.5);
+    EXPECT_TRUE(Morrow::Admob::GoogleAdTessel::CanPersonaliseAds());
+}
+
+class OwnBanner : public StartUpTest, public ::testing::WithParamInterface<BannerCase> {};
+
+// LevelShowBanner is 5: at saved index 4 no view is made; at 5 it is loaded at start and shown at the end.
+TEST_P(OwnBanner, TheViewIsLoadedAndShownFromTheConfiguredLevelOn) {
+    ads.reset();
+    InProcess();
+    Build(true, GetParam().SavedLevel);
+    ASSERT_TRUE(Finish(5.0));
+    world.Seconds(2.0);
+    auto* banner = Morrow::Admob::GoogleAdTessel::Instance()->Banner();
+    EXPECT_EQ(banner->HasView(), GetParam().Offered);
+    EXPECT_EQ(banner->IsShown(), GetParam().Offered);
+    EXPECT_EQ(world.World().ScreenBottomInset() > 0.f, GetParam().Offered);
+}
+INSTANTIATE_TEST_SUITE_P(StartUp, OwnBanner, ::testing::Values(BannerCase{4, false}, BannerCase{5, true}),
                          [](const ::testing::TestParamInfo<BannerCase>& c) { return "SavedIndex" + std::to_string(c.param.SavedLevel); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What a player sees when a rewarded video is shown: the game runs in a window under the
 // offscreen driver, taps a locked slot, and the test advert covers the board with its card and
-// its close button; the script's next tap waits until the advert has closed.
+// its close button; the script's next tap waits until the advert has closed. Likewise the consent
+// form where consent is required and the app-open advert on a return to the foreground.
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,40 @@ TEST_P(AdvertScreenshot, RewardedVideoCoversTheWindowWithItsCardAndCloseButton) 
     EXPECT_TRUE(Near(shot.At(0.5f, 0.45f), {252, 246, 225})) << "the card";              // cream card in the middle
     EXPECT_TRUE(Near(shot.At(0.05f, 0.95f), {18, 20, 41})) << "the backdrop";           // nothing of the board shows
     EXPECT_TRUE(Near(shot.At(0.83f, 0.05f), {245, 102, 107}, 40)) << "CloseAd button";  // the close button, top right
+}
+
+// Where consent is required, the consent form stands over the loading screen with its three answers.
+TEST_P(AdvertScreenshot, ConsentFormShowsItsThreeAnswersOverTheLoadingScreen) {
+    const auto dir = TestSupport::MakeTempDir("consent-scenario");
+    std::ofstream(dir / "eea.json") << R"({"consent":{"region":"EEA"}})";
+    Shot shot;
+    std::string log;
+    if (!RunGame("--level 13 --frames 60 --services-scenario " + TestSupport::ShellQuote((dir / "eea.json").string()) +
+                     " --size " + GetParam(),
+                 shot, log))
+        GTEST_SKIP() << "no GL context";
+    EXPECT_TRUE(Near(shot.At(0.5f, 0.3f), {250, 247, 235})) << "the card";
+    EXPECT_TRUE(Near(shot.At(0.5f, 0.53f), {41, 128, 235}, 40)) << "Consent";
+    EXPECT_TRUE(Near(shot.At(0.5f, 0.625f), {41, 128, 235}, 40)) << "Do not consent";
+    EXPECT_TRUE(Near(shot.At(0.5f, 0.72f), {107, 115, 140}, 40)) << "Manage options";
+    EXPECT_TRUE(Near(shot.At(0.5f, 0.95f), {29, 33, 66}, 40)) << "the dimmed loading screen";
+}
+
+// Coming back to the foreground shows the app-open advert, with its countdown and CloseAd.
+TEST_P(AdvertScreenshot, AppOpenAdvertCoversTheWindowOnReturnToTheForeground) {
+    const auto dir = TestSupport::MakeTempDir("app-open");
+    Shot shot;
+    std::string log;
+    if (!RunGame("--level 3 --frames 60 --play \"background; foreground\" --trace " +
+                     TestSupport::ShellQuote((dir / "trace.jsonl").string()) + " --size " + GetParam(),
+                 shot, log))
+        GTEST_SKIP() << "no GL context";
+    const std::string trace = TestSupport::ReadAll(dir / "trace.jsonl");
+    EXPECT_NE(trace.find(R"("name":"app_open","phase":"shown")"), std::string::npos);
+    EXPECT_NE(trace.find("App open ad paid"), std::string::npos);
+    EXPECT_TRUE(Near(shot.At(0.5f, 0.45f), {252, 246, 225})) << "the card";
+    EXPECT_TRUE(Near(shot.At(0.05f, 0.95f), {18, 20, 41})) << "the backdrop";
+    EXPECT_TRUE(Near(shot.At(0.83f, 0.05f), {245, 102, 107}, 40)) << "CloseAd button";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AdvertScreenshot, ::testing::Values("540x960", "1080x1920"));

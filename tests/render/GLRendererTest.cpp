@@ -468,6 +468,48 @@ TEST_F(RenderTest, ImageQuadsKeepTheImageUprightAndShowTheirPart) {
     EXPECT_TRUE(LooksLike(Pixel(again, 320, 120), Magenta, 0.1f)) << Describe(Pixel(again, 320, 120));
 }
 
+// The atlas holds pictures of mixed heights side by side and opens a further page only when a page is
+// full; pictures on every page show their own colours, also from the GPU alone once the game's renderer
+// has dropped their pixels.
+TEST_F(RenderTest, PicturesBeyondOneAtlasPageOpenAnotherAndStillShowWithoutTheirPixels) {
+    OPEN_OR_LEAVE(540, 960);
+    _renderer->Settings().DropUploadedPixels = true;
+    const std::vector<Vector4> colours{Red, Green, Blue, Yellow, Magenta, Vector4{0.1f, 0.9f, 0.9f, 1.f}};
+    // Nine pictures of 1000 x 500 (at most four to a page of 2048 x 1024 with their borders) need three
+    // pages or more; small pictures fit in beside and between them.
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "test_page_" + std::to_string(i);
+        auto image = MakeImage(1000, 500, std::vector<Vector4>(1000 * 500, colours[static_cast<size_t>(i) % colours.size()]));
+        image->Releasable = true;
+        ImageRegistry::Shared().Set(name, image);
+        names.push_back(name);
+        const std::string small = "test_page_small_" + std::to_string(i);
+        ImageRegistry::Shared().Set(small, MakeImage(40, 30 + 10 * i, std::vector<Vector4>(static_cast<size_t>(40 * (30 + 10 * i)), colours[static_cast<size_t>(i + 3) % colours.size()])));
+        names.push_back(small);
+    }
+    Board board;
+    DrawList2D list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        DrawQuad q;
+        q.Screen = {static_cast<float>(i % 6) * 90.f, 100.f + static_cast<float>(i / 6) * 90.f, 80.f, 80.f};
+        q.Image = names[i];
+        list.Add(q);
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        const Image img = Render(board, &list);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const size_t colour = (i % 2 == 0 ? i / 2 : i / 2 + 3) % colours.size();
+            const Vector4 p = Pixel(img, static_cast<int>(i % 6) * 90 + 40, 140 + static_cast<int>(i / 6) * 90);
+            EXPECT_TRUE(LooksLike(p, colours[colour], 0.1f)) << names[i] << " in frame " << frame << " is " << Describe(p);
+        }
+    }
+    EXPECT_TRUE(ImageRegistry::Shared().Find("test_page_8")->OnGpuOnly);
+    EXPECT_GE(_renderer->Memory().Atlas, 3u * 2048u * 1024u * 4u);
+    EXPECT_EQ(_renderer->Memory().Textures, 0u) << "every picture found a place in the atlas";
+    for (const std::string& name : names) ImageRegistry::Shared().Set(name, nullptr);
+}
+
 // ---- screenshots
 
 TEST_F(RenderTest, ScreenshotsReadTheFrameNotTheSwappedWindowAndSaveItUpright) {

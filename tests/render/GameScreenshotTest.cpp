@@ -338,7 +338,13 @@ INSTANTIATE_TEST_SUITE_P(
             ScreenCase{"power-up", "--level 1 --frames 10 --play \"wait 1; ui Sort; wait 0.5\"",
                        {{"Use", 220.f, 710.f, Hue::Green}}},
             ScreenCase{"settings", "--level 1 --frames 10 --play \"wait 1; ui Settings; wait 0.5\"",
-                       {{"Sound", 860.f, 1130.f, Hue::Blue}, {"Vibrate", 860.f, 920.f, Hue::Blue}}}),
+                       {{"Sound", 860.f, 1130.f, Hue::Blue}, {"Vibrate", 860.f, 920.f, Hue::Blue}}},
+            ScreenCase{"shop", "--level 1 --frames 10 --play \"wait 1; ui Shop; wait 0.5\"",
+                       {{"Buy_Starter_Pack", 830.f, 1500.f, Hue::Green}, {"Buy_Small_Coins_Pack", 225.f, 840.f, Hue::Green},
+                        {"Buy_Ultimate_Coins_Pack", 855.f, 480.f, Hue::Green}}},
+            ScreenCase{"payment sheet",
+                       "--level 1 --frames 10 --play \"wait 1; ui Shop; wait 0.5; ui Buy_Small_Coins_Pack; wait 0.5\"",
+                       {{"Buy", 780.f, 72.f, Hue::Blue}}}),
         ::testing::Values("540x960", "1280x720")),
     [](const auto& test) {
         std::string name = std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param);
@@ -427,3 +433,36 @@ TEST(GameCommandLine, HelpDescribesTheWindowSizeAndFramesNeedAScreenshot) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ the banner
+
+class BannerWindow : public GameScreenshot, public ::testing::WithParamInterface<WindowCase> {};
+
+// Level 13 is past LevelShowBanner: the banner stands along the bottom edge, the power-up buttons and
+// the power-up popup's buttons stand above it, and the board is framed above them.
+TEST_P(BannerWindow, BannerAtTheBottomCoversNoButton) {
+    const WindowCase c = GetParam();
+    Shot shot;
+    nlohmann::json probe;
+    const std::string size = std::to_string(c.Width) + "x" + std::to_string(c.Height);
+    if (!Run("--level 13 --frames 60 --play \"wait 1; ui Sort; wait 1\" --size " + size, shot, &probe))
+        GTEST_SKIP() << "no GL context";
+    const Box banner = Box::Of(probe["ui"]["BannerBand"]);
+    ASSERT_TRUE(banner.Valid()) << probe["ui"].dump();
+    EXPECT_NEAR(banner.Y, 0.f, 0.5f);
+    EXPECT_NEAR(banner.W, static_cast<float>(c.Width), 1.f);
+    // 50 units of a phone 411 units wide.
+    EXPECT_NEAR(banner.H, 50.f * static_cast<float>(c.Width) / 411.43f, 2.f);
+    for (const char* name : {"Sort", "Shuffle", "Helicopter", "Use", "WatchAd"}) {
+        const Box button = Box::Of(probe["ui"][name]);
+        ASSERT_TRUE(button.Valid()) << name << " " << probe["ui"].dump();
+        EXPECT_GE(button.Y, banner.Top() - 0.5f) << name << " runs under the banner";
+    }
+    for (std::size_t i = 0; i < probe["cars"].size(); ++i)
+        EXPECT_GE(Box::Of(probe["cars"][i]["rect"]).Y, banner.Top()) << "car " << i;
+    // The band is drawn: dark at its edge, the creative's cream in its middle.
+    EXPECT_TRUE(Dark(shot.At(3.f, banner.CY())));
+    EXPECT_GT(Shot::Luma(shot.At(banner.CX(), banner.CY())), 0.8f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BannerWindow, ::testing::Values(WindowCase{540, 960}, WindowCase{1080, 1920}));

@@ -20,7 +20,7 @@ struct Entry {
 };
 
 // Passengers by colour, state and facing, then the symbols by colour, then the rest by name.
-std::vector<std::vector<Entry>> SheetRows(const Engine::ImageRegistry& registry) {
+std::vector<std::vector<Entry>> SheetRows(Engine::ImageRegistry& registry) {
     std::vector<std::vector<Entry>> rows;
     std::vector<std::string> placed;
     for (int color = 0; color < ColorTypeCount; ++color) {
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
 
     Engine::ImageRegistry registry;
     const auto start = std::chrono::steady_clock::now();
-    Art::RegisterAll(registry);
+    Art::MakeAll(registry);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
     int failed = 0;

@@ -113,7 +113,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("corvane-services: listening on %s, state in %s\n", server.Url().c_str(), stateDir.c_str());
+    // The store's public key, for games pointed at this backend (CORVANE_STORE_PUBLIC_KEY).
+    const std::string storeKey = backend.StorePublicKey();
+    if (const auto written = Engine::Storage::WriteFileAtomically(std::filesystem::path(stateDir) / "store-public-key", storeKey + "\n");
+        !written) {
+        std::fprintf(stderr, "corvane-services: %s\n", written.Error.c_str());
+    }
+    std::printf("corvane-services: listening on %s, state in %s, store key %s\n", server.Url().c_str(), stateDir.c_str(),
+                storeKey.c_str());
     std::fflush(stdout);
 
     while (!g_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));

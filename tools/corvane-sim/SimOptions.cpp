@@ -86,6 +86,11 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         for (std::size_t i = 2; i < n; ++i) action.Name += " " + word(i);
         return {};
     }
+    if (word(0) == "background" || word(0) == "foreground") {
+        if (n != 1) return "'" + word(0) + "' takes nothing after it";
+        action.Type = word(0) == "background" ? SimAction::Kind::Background : SimAction::Kind::Foreground;
+        return {};
+    }
     if (word(0) == "wait") {
         if (n != 2) return "expected 'wait T'";
         const auto t = ReadNumber(word(1));
@@ -95,7 +100,7 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         return {};
     }
     return "unknown action '" + word(0) +
-           "' (tap car I, tap slot K, press X Y, continue, retry, wait T, sort, shuffle, helicopter, choose car I, ui NAME)";
+           "' (tap car I, tap slot K, press X Y, continue, retry, wait T, sort, shuffle, helicopter, choose car I, ui NAME, background, foreground)";
 }
 
 }  // namespace

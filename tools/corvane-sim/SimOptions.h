@@ -24,6 +24,8 @@
 //   choose car I  the tap on car I while the helicopter waits for its choice; at any other moment the
 //                 tap is not given (the trace shows the action and nothing else)
 //   ui NAME       (corvane --play only) presses the visible button named NAME, or labelled NAME
+//   background    (corvane --play only) the game leaves the foreground, as when its window loses focus
+//   foreground    (corvane --play only) the game comes back to the foreground
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,7 @@
 #include <vector>
 
 struct SimAction {
-    enum class Kind { TapCar, TapSlot, Press, Continue, Retry, Wait, Sort, Shuffle, Helicopter, ChooseCar, Ui };
+    enum class Kind { TapCar, TapSlot, Press, Continue, Retry, Wait, Sort, Shuffle, Helicopter, ChooseCar, Ui, Background, Foreground };
     Kind Type = Kind::Wait;
     std::optional<double> At;  // seconds after the board first became touchable
     int Index = 0;             // car (tap, choose) or slot

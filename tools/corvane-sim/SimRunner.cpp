@@ -332,6 +332,10 @@ int SimRunner::Run() {
                     case SimAction::Kind::Ui:
                         badAction = "action '" + a.Text + "': the headless board has no screens; ui actions run in corvane --play";
                         return;
+                    case SimAction::Kind::Background:
+                    case SimAction::Kind::Foreground:
+                        badAction = "action '" + a.Text + "': the headless board has no window; it runs in corvane --play";
+                        return;
                 }
             };
 

@@ -5,6 +5,7 @@
 #include "SimOptions.h"
 #include "app/Art/SpriteArt.h"
 #include "app/GameManager.h"
+#include "app/Shop/IAPManager.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/ScreenEvents.h"
@@ -54,6 +55,8 @@
 #include <malloc.h>
 #endif
 #include <fstream>
+#include <map>
+#include <string>
 #include <numeric>
 #include <vector>
 
@@ -90,14 +93,7 @@ public:
 
     // Once per frame, before the world steps: pushes the presses the script asks for.
     void Frame(Engine::World& world, Engine::PointerQueue& queue) {
-        LevelManager* lm = LevelManager::Instance();
-        if (!lm || Done()) return;
-        const double now = world.Clock().GameTime;
-        const GameManager* game = GameManager::Instance();
-        if (!_t0 && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && (!game || game->IsStartUpFinished())) _t0 = now;
-        if (!_t0) return;
-        // An advert covers the board: the script waits until it has closed.
-        if (GameServices::AdvertShown()) return;
+        if (Done()) return;
         if (_releasePending) {
             // The finger lifts one frame after it went down, as a quick tap does.
             queue.Push({Engine::PointerEvent::Release, _pressAt, 1});
@@ -105,6 +101,30 @@ public:
             return;
         }
         const SimAction& a = _actions[_next];
+        // The consent form or an advert covers the window: the script waits until it has gone, but
+        // a press of one of its own buttons (Consent, CloseAd ...) is given as soon as it shows,
+        // even over the loading screen.
+        const bool covered = GameServices::AdvertShown() || GameServices::ConsentFormShown();
+        if (covered && a.Type == SimAction::Kind::Ui && !a.At) {
+            std::string visible;
+            if (const std::optional<Engine::Vector2> at = ButtonPoint(a.Name, visible)) {
+                if (OnAction) OnAction(a);
+                Press(*at, queue);
+                ++_next;
+            }
+            return;
+        }
+        LevelManager* lm = LevelManager::Instance();
+        if (!lm) return;
+        const double now = world.Clock().GameTime;
+        const GameManager* game = GameManager::Instance();
+        if (!_t0 && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && (!game || game->IsStartUpFinished())) _t0 = now;
+        if (!_t0) return;
+        // Leaving and coming back to the game is the player's, whatever is on screen.
+        const bool appState = a.Type == SimAction::Kind::Background || a.Type == SimAction::Kind::Foreground;
+        if (covered && !appState) return;
+        // So does a payment or a restoration that waits on the store.
+        if (IAPManager::IsBusy() && !appState) return;
         if (_waitUntil) {
             if (now + 1e-9 < *_waitUntil) return;
             _waitUntil.reset();
@@ -113,7 +133,7 @@ public:
         }
         if (a.At) {
             if (now - *_t0 + 1e-9 < *a.At) return;
-        } else if (a.Type != SimAction::Kind::Ui && !BoardQuery::Settled(*lm)) {
+        } else if (a.Type != SimAction::Kind::Ui && !appState && !BoardQuery::Settled(*lm)) {
             // A ui action runs right after the one before it, whatever the board is doing.
             return;
         }
@@ -171,6 +191,12 @@ private:
             case SimAction::Kind::Sort: lm.PerformSortFeature().Forget(); break;
             case SimAction::Kind::Shuffle: lm.PerformShuffleFeature().Forget(); break;
             case SimAction::Kind::Helicopter: lm.PerformHelicopterFeature().Forget(); break;
+            case SimAction::Kind::Background:
+            case SimAction::Kind::Foreground:
+                if (Engine::World* w = Engine::World::CurrentOrNull())
+                    w->Application().Set(a.Type == SimAction::Kind::Background ? Engine::AppState::Background
+                                                                               : Engine::AppState::Foreground);
+                break;
             case SimAction::Kind::Ui: {
                 std::string visible;
                 const std::optional<Engine::Vector2> at = ButtonPoint(a.Name, visible);
@@ -234,6 +260,35 @@ private:
     std::string _error;
 };
 
+// One line of where the memory went, for the memory benchmark (bench/peak-memory): the process's peak
+// and current resident memory from /proc/self/status, what the heap holds, the pixels images still keep
+// on the CPU and what the renderer holds on the GPU (on a software driver, also the process's own).
+void PrintMemory(const Engine::GLRenderer& renderer) {
+    std::map<std::string, double> status;
+    std::ifstream file("/proc/self/status");
+    for (std::string line; std::getline(file, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(0, colon);
+        if (key == "VmHWM" || key == "VmRSS" || key == "RssAnon" || key == "RssFile")
+            status[key] = std::strtod(line.c_str() + colon + 1, nullptr) / 1024.0;  // kB to MB
+    }
+    double heap = 0.0;
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    heap = static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0;
+#endif
+    std::size_t pixels = 0;
+    for (const auto& [name, image] : Engine::ImageRegistry::Shared().All())
+        if (image) pixels += image->Rgba.capacity();
+    const Engine::GpuMemory gpu = renderer.Memory();
+    const auto mb = [](std::size_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
+    std::printf("memory: peak_rss_mb=%.1f rss_mb=%.1f anon_mb=%.1f file_mb=%.1f heap_mb=%.1f cpu_pixels_mb=%.1f "
+                "atlas_mb=%.1f atlas_used_mb=%.1f textures_mb=%.1f targets_mb=%.1f\n",
+                status["VmHWM"], status["VmRSS"], status["RssAnon"], status["RssFile"], heap, mb(pixels), mb(gpu.Atlas),
+                mb(gpu.AtlasUsed), mb(gpu.Textures), mb(gpu.Targets));
+}
+
 }  // namespace
 
 const char* GameUsage() {
@@ -255,7 +310,11 @@ const char* GameUsage() {
            "                          'ui NAME': press the visible button whose object name or label is NAME\n"
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
            "                          Sort, Shuffle, Helicopter, Settings, Challenge, Claim, Sound, Vibrate,\n"
-           "                          ExitPlay, Shop, Next, Prev), right after the action before it\n"
+           "                          ExitPlay, Shop, Next, Prev, Buy_<Pack>, Buy, Cancel, Restore, and over\n"
+           "                          the consent form or an advert Consent, Do not consent, Manage options,\n"
+           "                          CloseAd), right after the action before it; 'background' and\n"
+           "                          'foreground': the game leaves and comes back to the foreground (the\n"
+           "                          window's focus), whatever is on screen\n"
            "  --trace FILE            write corvane-sim's JSON-lines events, plus screen {name},\n"
            "                          popup {name, board} and save {Level, Gold, Sort, Shuffle, Helicopter},\n"
            "                          service {name, phase}, loading {value}, analytics {phase: queued|acknowledged}\n"
@@ -439,9 +498,9 @@ int RunGame(const GameOptions& o) {
     Engine::MixerAudio audio;
     audio.Open();  // silent when there is no audio device
     Vibration::SetVibrator(std::make_shared<Platform::HapticVibrator>());
-    Art::RegisterAll(Engine::ImageRegistry::Shared());
+    Art::RegisterAll(Engine::ImageRegistry::Shared());  // each picture is drawn when first shown
 #ifdef __GLIBC__
-    malloc_trim(0);  // the art's and the clips' scratch (on worker threads' heaps) goes back to the system
+    malloc_trim(0);  // the clips' scratch goes back to the system
 #endif
 
     GameServices services;
@@ -528,6 +587,11 @@ int RunGame(const GameOptions& o) {
         for (long frame = 0;; ++frame) {
             const Engine::WindowEvents we = window->PollEvents(pointers);
             if (we.Quit) break;
+            // The window's focus is the game's foreground; runs on the virtual clock take theirs
+            // from the script alone, so they never depend on where the pointer of the desktop is.
+            if (!virtualClock)
+                for (const bool focused : we.FocusChanges)
+                    world.Application().Set(focused ? Engine::AppState::Foreground : Engine::AppState::Background);
             if (player) player->Frame(world, pointers);
 
             const auto now = Clock::now();
@@ -538,7 +602,7 @@ int RunGame(const GameOptions& o) {
             const auto stepTime = Clock::now() - stepStart;
             audio.Update();
 
-            if (o.FrameStats > 0 && !GameServices::AdvertShown()) {
+            if (o.FrameStats > 0 && !GameServices::AdvertShown() && !GameServices::ConsentFormShown()) {
                 // The game's own CPU time: the frame minus what the GL driver spends inside our calls
                 // is what the renderer reports as its own collection time.
                 const double render = renderer->Stats().CollectMilliseconds;
@@ -583,7 +647,11 @@ int RunGame(const GameOptions& o) {
                 exitCode = 2;
                 break;
             }
-            if (o.Screenshot && frame + 1 >= o.Frames && (!player || player->Done())) {
+            // A picture without a script waits out an advert the game showed by itself (the
+            // app-open advert at start); with one, the script has waited for what it had to. The
+            // consent form is not waited for here: only a press answers it.
+            if (o.Screenshot && frame + 1 >= o.Frames && (!player || player->Done()) &&
+                (player || !GameServices::AdvertShown())) {
                 Engine::Image image;
                 if (!renderer->ReadPixels(image) || !Engine::Screenshot::WritePng(image, o.Screenshot->string(), &error)) {
                     std::fprintf(stderr, "corvane: screenshot failed: %s\n", error.c_str());
@@ -609,6 +677,7 @@ int RunGame(const GameOptions& o) {
 #endif
             window->Present();
         }
+        GameManager::WaitForPurchaseWork(2.0);
         services.Shutdown();
 
         if (o.FrameStats > 0) {
@@ -620,6 +689,7 @@ int RunGame(const GameOptions& o) {
             // Frames over the 2 ms budget of the game's own CPU time, and the slowest.
             const auto over = std::count_if(totalMs.begin(), totalMs.end(), [](double ms) { return ms > 2.0; });
             std::printf("frame-stats: over_2ms=%ld total_max_ms=%.3f\n", static_cast<long>(over), Percentile(totalMs, 1.0));
+            PrintMemory(*renderer);
         }
     }
     renderer.reset();  // before the window and its GL context

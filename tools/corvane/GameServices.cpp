@@ -7,6 +7,9 @@
 #include "engine/Settings.h"
 #include "engine/Storage.h"
 #include "engine/World.h"
+#include "app/GameManager.h"
+#include "app/Shop/IAPManager.h"
+#include "app/Shop/IAPManagerInitModule.h"
 #include "monetization/AppFlyerManagerTessel.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/GoogleAdTessel.h"
@@ -48,6 +51,11 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
         _server = std::make_unique<Backend::HttpServer>(*_backend);
         if (!_server->Start(0, error)) return false;
         url = _server->Url();
+        // The game verifies the store's receipts with the embedded store's public key.
+        Engine::Settings::SetString(IAPManager::StoreKeySetting, _backend->StorePublicKey());
+    } else if (const char* key = std::getenv("CORVANE_STORE_PUBLIC_KEY"); key && *key) {
+        // A separate backend's key (corvane-services writes it to DIR/store-public-key).
+        Engine::Settings::SetString(IAPManager::StoreKeySetting, key);
     }
     Platform::Services::SetTransport(std::make_shared<Platform::HttpTransport>(*url));
     // Remote content comes from the same backend's /content/ folder, cached in the data folder.
@@ -76,6 +84,14 @@ void GameServices::CreateObjects(Engine::World& world) {
     manager->SetClient(std::make_shared<Morrow::MAX::ServiceAdClient>());
     max->SetActive(true);
     world.CreateGameObject("AppFlyerManagerTessel")->AddComponent<Morrow::AppFlyer::AppFlyerManagerTessel>();
+    // Start-up's purchase step: the purchase service and its overlay on the start-up object.
+    if (GameManager* game = GameManager::Instance()) {
+        game->_iapManagerInitModule = [](Engine::GameObject& host) {
+            auto* module = host.GetComponent<IAPManagerInitModule>();
+            if (!module) module = host.AddComponent<IAPManagerInitModule>();
+            module->Init(host);
+        };
+    }
     world.CreateGameObject("AddressableManager")->AddComponent<Morrow::Addressables::AddressableManager>();
 }
 
@@ -112,7 +128,14 @@ void GameServices::DiscardRun() {
 
 bool GameServices::AdvertShown() {
     auto* max = Morrow::MAX::MAXManager::Instance();
-    return max && max->Client() && max->Client()->IsShowing();
+    if (max && max->Client() && max->Client()->IsShowing()) return true;
+    auto* admob = Morrow::Admob::GoogleAdTessel::Instance();
+    return admob && admob->IsAppOpenAdShown();
+}
+
+bool GameServices::ConsentFormShown() {
+    auto* admob = Morrow::Admob::GoogleAdTessel::Instance();
+    return admob && admob->IsConsentFormShown();
 }
 
 std::string GameServices::Describe() const {

@@ -45,6 +45,8 @@ public:
     void DiscardRun();
     // True while a full-screen advert covers the window.
     static bool AdvertShown();
+    // True while the consent form is up (over the loading screen or the game).
+    static bool ConsentFormShown();
     std::string Describe() const;
 
 private:
