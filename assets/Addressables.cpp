@@ -15,12 +15,7 @@
 #include "engine/World.h"
 #include "platform/HttpTransport.h"
 
-// Private to this file: other files (a test) may hold their own copy of the decoder.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
+#include <stb/stb_image.h>  // decoder in engine/Render/PngDecode.cpp
 
 #include <cstring>
 
