@@ -10,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "monetization/AppOpenAdController.h"
 #include "monetization/FirebaseManager.h"
 
 #include <chrono>
@@ -28,6 +29,8 @@ void IAPManager::Init(Engine::GameObject& initObject, std::shared_ptr<const IAPS
     }
     _initStarted = true;
     _instance = this;
+    // A return to the foreground brings no app-open advert over a payment.
+    Morrow::Admob::AppOpenAdController::SetPurchaseInFlightQuery([] { return IsPurchaseInFlight(); });
     _settings = settings ? std::move(settings) : std::make_shared<IAPSettings>();
     IAPStoreListener* listener = initObject.GetComponent<IAPStoreListener>();
     if (!listener) listener = initObject.AddComponent<IAPStoreListener>();
@@ -139,7 +142,14 @@ bool IAPManager::IsBusy() {
     const IAPCanvas* overlay = Overlay();
     const PaymentSheet* sheet = overlay ? overlay->GetGameObject().GetComponent<PaymentSheet>() : nullptr;
     if (sheet && sheet->IsShown()) return false;  // waiting on the player, not on the store
-    return m->_awaitingStore || m->_restoring || (overlay && overlay->IsLoadingShown());
+    return m->_initInFlight || m->_awaitingStore || m->_restoring || (overlay && overlay->IsLoadingShown());
+}
+
+bool IAPManager::IsPurchaseInFlight() {
+    IAPManager* m = Instance();
+    if (!m) return false;
+    const IAPStoreListener* listener = m->storeListener.Get();
+    return m->_paymentOpen || m->_restoring || (listener && listener->ConfirmsInFlight() > 0);
 }
 
 int IAPManager::OutstandingWork() {
@@ -188,25 +198,25 @@ void IAPManager::OpenPayment(const ProductKeyType key) {
     const std::string id = item->id;
     PaymentSheet* sheet = Overlay() ? Overlay()->GetGameObject().GetComponent<PaymentSheet>() : nullptr;
     if (!sheet) {
-        SendPurchase(key, id);
+        SendPurchase(id);
         return;
     }
     const Engine::Ref<IAPManager> self(this);
-    sheet->Ask(item->product->Title, item->product->LocalizedPriceString, [self, key, id](bool buy) {
+    sheet->Ask(item->product->Title, item->product->LocalizedPriceString, [self, id](bool buy) {
         IAPManager* m = self.Get();
         if (!m) return;
         if (!buy) {
             if (IAPStoreListener* l = m->storeListener.Get()) l->OnPurchaseFailed(id, PurchaseFailureReason::UserCancelled, "cancelled in the payment sheet");
             return;
         }
-        m->SendPurchase(key, id);
+        m->SendPurchase(id);
     });
 }
 
-void IAPManager::SendPurchase(const ProductKeyType key, std::string productId) {
+void IAPManager::SendPurchase(std::string productId) {
     _awaitingStore = true;
     const Engine::Ref<IAPManager> self(this);
-    _client->Purchase(productId, [self, key, productId](Morrow::IAP::PurchaseAnswer answer) {
+    _client->Purchase(productId, [self, productId](Morrow::IAP::PurchaseAnswer answer) {
         IAPManager* m = self.Get();
         if (!m) return;
         m->_awaitingStore = false;
@@ -226,7 +236,6 @@ void IAPManager::SendPurchase(const ProductKeyType key, std::string productId) {
         }
         bool held = false;
         for (const auto& p : answer.Purchases) held = listener->ProcessPurchase(p, IAPStoreListener::Delivery::Purchase) || held;
-        (void)key;
         m->FinishPayment(held);
     });
 }

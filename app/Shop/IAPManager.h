@@ -64,9 +64,13 @@ public:
     static void SetOverlay(IAPCanvas* overlay);
     static IAPCanvas* Overlay() { return _overlay.Get(); }
 
-    // True while a payment or restoration waits on the store (not on the player's answer in the
-    // payment sheet): scripted runs wait then.
+    // True while the store's catalogue, a payment or a restoration is awaited from the store (not
+    // while the payment sheet waits on the player): scripted runs wait then, so a script sees the
+    // same shop whatever the network's speed.
     static bool IsBusy();
+    // A payment is open (the sheet asks, the store works, its confirmation is out) or a restoration
+    // runs: the app-open advert stays away meanwhile.
+    static bool IsPurchaseInFlight();
     // Store requests not yet answered (purchases, confirmations, restorations).
     static int OutstandingWork();
     // A normal exit: lets outstanding purchase work finish for at most `seconds`, running its results.
@@ -84,7 +88,7 @@ public:
 private:
     void StartStore();
     void OpenPayment(ProductKeyType key);
-    void SendPurchase(ProductKeyType key, std::string productId);
+    void SendPurchase(std::string productId);
 
     static inline Engine::Ref<IAPManager> _instance;
     static inline Engine::Ref<IAPCanvas> _overlay;

@@ -24,6 +24,7 @@
 #include "engine/Ui/Button.h"
 #include "engine/Ui/Text.h"
 #include "engine/World.h"
+#include "monetization/AppOpenAdController.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
 #include "platform/InProcessTransport.h"
@@ -192,7 +193,9 @@ TEST_F(ShopTest, DoublePressBuysOnceAndAConsumableCanBeBoughtAgain) {
     PopupShop* shop = OpenShop();
     Press(shop->GetGameObject(), "Buy_Small_Coins_Pack");
     Press(shop->GetGameObject(), "Buy_Small_Coins_Pack");  // the sheet is already asking
+    EXPECT_TRUE(Morrow::Admob::AppOpenAdController::IsPurchaseInFlight()) << "no app-open advert over the sheet";
     AnswerSheet(true);
+    EXPECT_FALSE(Morrow::Admob::AppOpenAdController::IsPurchaseInFlight());
     EXPECT_EQ(Model().GetGold(), gold0 + 500.f);
     EXPECT_EQ(Model().GameData().Transactions.size(), 1u);
     EXPECT_EQ(backend->StoreTransactionCount("confirmed"), 1);
