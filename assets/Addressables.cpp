@@ -118,6 +118,8 @@ std::shared_ptr<CatalogWait> RequestCatalog() {
         auto catalog = ContentCatalog::Parse(result.Body, file, error);
         if (!catalog) return FinishCatalogWaiters(error);
         if (sys.Cache) {
+            std::error_code ec;
+            std::filesystem::create_directories(sys.Cache->CatalogFile().parent_path(), ec);
             const auto written = Engine::Storage::WriteFileAtomically(sys.Cache->CatalogFile(), result.Body);
             if (!written) Engine::Log::Warning("Content: " + sys.Cache->CatalogFile().string() + ": " + written.Error);
         }

@@ -62,7 +62,8 @@ std::optional<AnimatorController> AnimatorController::Parse(const std::string& n
             const std::string sat = at + ".steps[" + std::to_string(k) + "]";
             if (!sj.is_object()) return fail(sat, "expected an object");
             AnimationStep step;
-            const std::string property = sj.value("property", std::string());
+            const auto prop = sj.find("property");
+            const std::string property = prop != sj.end() && prop->is_string() ? prop->get<std::string>() : std::string();
             if (property == "position") step.Target = AnimationStep::Property::Position;
             else if (property == "rotation") step.Target = AnimationStep::Property::Rotation;
             else if (property == "scale") step.Target = AnimationStep::Property::Scale;

@@ -37,8 +37,12 @@ std::optional<ContentCatalog> BuildContent(const std::filesystem::path& dir, con
         const std::string at = "assets[" + std::to_string(i) + "]";
         if (!a.is_object()) return fail(at, "expected an object");
         CatalogEntry e;
-        e.Address = a.value("address", std::string());
-        e.Type = a.value("type", std::string());
+        const auto text = [&a](const char* key) {
+            const auto it = a.find(key);
+            return it != a.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        e.Address = text("address");
+        e.Type = text("type");
         if (!Morrow::Addressables::IsSafeContentName(e.Address))
             return fail(at + ".address", "expected a name of letters, digits, '.', '_' or '-' (no path separator, no \"..\")");
         if (!addresses.insert(e.Address).second) return fail(at + ".address", "'" + e.Address + "' is listed twice");
@@ -49,7 +53,7 @@ std::optional<ContentCatalog> BuildContent(const std::filesystem::path& dir, con
                 return fail(at + ".labels", "expected names of letters, digits, '.', '_' or '-'");
             e.Labels.push_back(l.get<std::string>());
         }
-        const std::string name = a.value("file", std::string());
+        const std::string name = text("file");
         const std::filesystem::path rel(name);
         bool leaves = name.empty() || rel.is_absolute();
         for (const auto& part : rel) leaves = leaves || part == "..";

@@ -64,6 +64,8 @@ void ContentCache::LoadIndex() {
 }
 
 void ContentCache::SaveIndex() const {
+    std::error_code ec;
+    std::filesystem::create_directories(_dataDir, ec);
     nlohmann::ordered_json bundles = nlohmann::ordered_json::object();
     for (const auto& [sha, r] : _bundles) bundles[sha] = {{"size", r.Size}, {"last_use", r.LastUse}};
     const nlohmann::ordered_json j{{"version", 1}, {"next_use", _nextUse}, {"bundles", bundles}};
@@ -100,12 +102,12 @@ void ContentCache::Touch(const std::string& sha256) {
     SaveIndex();
 }
 
-void ContentCache::Added(const std::string& sha256, std::int64_t size, const std::set<std::string>& keep) {
+void ContentCache::Added(const std::string& sha256, std::int64_t size, const std::set<std::string>& keep, bool save) {
     _bundles[sha256] = {size, _nextUse++};
     std::set<std::string> kept = keep;
     kept.insert(sha256);
     Evict(kept);
-    SaveIndex();
+    if (save) SaveIndex();
 }
 
 void ContentCache::Remove(const std::string& sha256) {

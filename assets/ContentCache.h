@@ -43,8 +43,11 @@ public:
 
     // A bundle was used now (least-recently-used order).
     void Touch(const std::string& sha256);
-    // A verified bundle entered content/; evicts past the cap (never the bundles in `keep`).
-    void Added(const std::string& sha256, std::int64_t size, const std::set<std::string>& keep = {});
+    // A verified bundle entered content/; evicts past the cap (never the bundles in `keep`). A download
+    // adding many bundles writes the index once at its end (`save` false; the folder is the truth
+    // when a run ends before that).
+    void Added(const std::string& sha256, std::int64_t size, const std::set<std::string>& keep = {}, bool save = true);
+    void SaveIndex() const;
     // Forgets a bundle and removes its file (a mismatch found on use).
     void Remove(const std::string& sha256);
     // Removes least recently used bundles until the total fits the cap; returns how many went.
@@ -63,7 +66,6 @@ private:
         std::int64_t LastUse = 0;
     };
     void LoadIndex();
-    void SaveIndex() const;
 
     std::filesystem::path _dataDir;
     std::int64_t _capBytes;

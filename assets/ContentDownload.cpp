@@ -178,7 +178,10 @@ void ContentDownload::Launch() {
         ++_running;
         Send(_jobs[_next++]);
     }
-    if (!_done && _running == 0 && _next == _jobs.size()) _done = true;
+    if (!_done && _running == 0 && _next == _jobs.size()) {
+        _done = true;
+        _cache->SaveIndex();
+    }
 }
 
 void ContentDownload::Send(const std::shared_ptr<Job>& job) {
@@ -209,7 +212,8 @@ void ContentDownload::Finished(const std::shared_ptr<Job>& job, int status, cons
     const std::string name = "bundle " + job->B.Sha256.substr(0, 12);
     if (outcome == BundleSink::Outcome::Stored) {
         job->Stored = true;
-        _cache->Added(job->B.Sha256, job->B.Size, _keep);  // also after a failure elsewhere: the file is good
+        _cache->Added(job->B.Sha256, job->B.Size, _keep, false);  // also after a failure elsewhere: the file is good
+        if (_done) _cache->SaveIndex();
         if (_done) return;
         --_running;
         Launch();
@@ -230,6 +234,7 @@ void ContentDownload::Finished(const std::shared_ptr<Job>& job, int status, cons
 void ContentDownload::Fail(std::string error) {
     _error = std::move(error);
     _done = true;
+    _cache->SaveIndex();
 }
 
 std::int64_t ContentDownload::DownloadedBytes() const {

@@ -154,6 +154,12 @@ Engine::Task<> ContentOffer::Run() {
     _notNow->GetGameObject().SetActive(false);
     _bar->GetGameObject().SetActive(true);
     _title->SetText("Downloading...");
+    if (Engine::GameObject* p = _panel.Get()) {
+        // Without its buttons the panel only needs its title, megabytes and bar.
+        auto* rect = p->GetComponent<Engine::RectTransform>();
+        rect->SetSizeDelta({900.f, 290.f});
+        rect->SetAnchoredPosition({0.f, 315.f});
+    }
     // Shared with the callbacks, which may outlive this routine (the loading screen can go first).
     struct Outcome {
         bool Finished = false;

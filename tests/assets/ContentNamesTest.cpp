@@ -4,6 +4,7 @@
 #include "ContentFixture.h"
 
 #include "assets/ContentCatalog.h"
+#include "assets/ContentObjects.h"
 #include "assets/Sha256.h"
 
 #include <cstdlib>
@@ -25,6 +26,8 @@ struct BadCatalog {
     std::string Text;
     const char* Field;
 };
+
+void PrintTo(const BadCatalog& c, std::ostream* os) { *os << c.Name; }
 
 class BadCatalogTest : public ::testing::TestWithParam<BadCatalog> {};
 
@@ -147,6 +150,33 @@ TEST_F(ContentCliTest, PrecheckDownloadAndVerifyALabel) {
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_NE(missing.Out.find("HTTP 404"), std::string::npos) << missing.Out;
     EXPECT_EQ(Cli("download ../x" + Label()).Exit, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Malformed bundles are refused whole with the member named, never thrown or half built.
+TEST(ContentFilesTest, MalformedObjectTreesAndClipsNameTheMember) {
+    using namespace Morrow::Addressables;
+    std::string error;
+    EXPECT_FALSE(AnimatorController::Parse("c", R"({"clips":[{"name":"Bob","steps":[{"property":0.8}]}]})", "bob.json", error));
+    EXPECT_NE(error.find("bob.json: clips[0].steps[0].property"), std::string::npos) << error;
+    EXPECT_FALSE(AnimatorController::Parse("c", R"({"clips":[{"name":"Bob","steps":[{"property":"scale","to":[1,2,3],"duration":1e9}]}]})",
+                                           "bob.json", error));
+    EXPECT_NE(error.find("duration"), std::string::npos) << error;
+    EXPECT_EQ(ParseContentTemplate("t", R"({"components":[{"type":"Rocket"}]})", "sign.json", error), nullptr);
+    EXPECT_NE(error.find("sign.json: (root).components[0].type"), std::string::npos) << error;
+    EXPECT_EQ(ParseContentTemplate("t", R"({"position":[1,2]})", "sign.json", error), nullptr);
+    EXPECT_NE(error.find("(root).position"), std::string::npos) << error;
+    EXPECT_FALSE(ParseContentScene(R"({"objects":{}})", "park.json", error));
+    EXPECT_NE(error.find("park.json: objects"), std::string::npos) << error;
+    std::string deep = R"({"name":"a")";
+    for (int i = 0; i < 20; ++i) deep += R"(,"children":[{"name":"a")";
+    for (int i = 0; i < 20; ++i) deep += "}]";
+    deep += "}";
+    EXPECT_EQ(ParseContentTemplate("t", deep, "deep.json", error), nullptr);
+    EXPECT_NE(error.find("deeper than 16"), std::string::npos) << error;
 }
 
 }  // namespace
