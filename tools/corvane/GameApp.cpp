@@ -88,7 +88,8 @@ class ScriptedPlayer {
 public:
     ScriptedPlayer(std::vector<SimAction> actions, Engine::UiSystem& ui) : _actions(std::move(actions)), _ui(&ui) {}
 
-    bool Done() const { return _next >= _actions.size(); }
+    // Every action given, and the last press lifted again (a tap is a press and, a frame later, its release).
+    bool Done() const { return _next >= _actions.size() && !_releasePending; }
     const std::string& Error() const { return _error; }
 
     // Once per frame, before the world steps: pushes the presses the script asks for.
