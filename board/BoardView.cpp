@@ -130,9 +130,10 @@ json Describe(Engine::World& world, const Engine::Camera& camera) {
         out["helicopter"] = {{"rect", DrawnRect(helicopter->GetGameObject(), camera)}};
     out["ui"] = json::object();
     // The play screen's power-up buttons and top bar (and the interim overlay's, while it is used),
-    // the banner's band and the power-up popup's buttons, when they show.
+    // the banner's band, and the power-up popup's and the shop's outermost buttons, when they show.
     for (const char* name : {"Sort", "Shuffle", "Helicopter", "ButtonSort", "ButtonShuffle", "ButtonHelicopter",
-                             "GoldCounter", "LevelBar", "Level", "Challenge", "Settings", "BannerBand", "Use", "WatchAd"}) {
+                             "GoldCounter", "LevelBar", "Level", "Challenge", "Settings", "BannerBand", "Use", "WatchAd",
+                             "Close", "Restore"}) {
         for (const Engine::RectTransform* rect : world.FindObjectsOfType<Engine::RectTransform>()) {
             if (rect->GetGameObject().Name() != name || !rect->GetCanvas()) continue;
             const Engine::Rect r = rect->ScreenRect();

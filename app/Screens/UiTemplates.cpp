@@ -3,6 +3,7 @@
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/MessageBox.h"
 #include "app/Screens/PemmelAspectFitter.h"
+#include "app/Screens/PopupFit.h"
 #include "app/Screens/PopupManager.h"
 #include "app/Screens/UIManagerTemp.h"
 #include "engine/GameObject.h"
@@ -168,7 +169,9 @@ void BuildUiRoot(GameObject& root) {
     RectTransform* container = Layer(t, "ScreenContainer");
     container->GetGameObject().AddComponent<UI::PemmelAspectFitter>()->SetAspectMode(
         UI::PemmelAspectFitter::AspectMode::FitInParent);
-    Layer(t, "Popups")->GetGameObject().AddComponent<PopupManager>();
+    GameObject& popups = Layer(t, "Popups")->GetGameObject();
+    popups.AddComponent<PopupManager>();
+    popups.AddComponent<UI::PopupFit>();
     GameObject* loading = world.Instantiate(*world.Templates().Find(LoadingScreenPath), &t);
     loading->SetName("LoadingScreen");
     RectTransform* fx = Layer(t, "RootFx");

@@ -469,4 +469,23 @@ TEST_P(BannerWindow, BannerAtTheBottomCoversNoButton) {
     EXPECT_GT(Shot::Luma(shot.At(banner.CX(), banner.CY())), 0.8f);
 }
 
+// The shop is taller than the room above the banner at its design size: it is shown smaller, whole,
+// its Close button inside the window and its Restore button above the band.
+TEST_P(BannerWindow, ShopFitsAboveTheBanner) {
+    const WindowCase c = GetParam();
+    Shot shot;
+    nlohmann::json probe;
+    const std::string size = std::to_string(c.Width) + "x" + std::to_string(c.Height);
+    if (!Run("--level 13 --frames 60 --play \"ui Shop; wait 1\" --size " + size, shot, &probe))
+        GTEST_SKIP() << "no GL context";
+    const float w = static_cast<float>(c.Width), h = static_cast<float>(c.Height);
+    const Box banner = Box::Of(probe["ui"]["BannerBand"]);
+    ASSERT_TRUE(banner.Valid()) << probe["ui"].dump();
+    const Box close = Box::Of(probe["ui"]["Close"]), restore = Box::Of(probe["ui"]["Restore"]);
+    ASSERT_TRUE(close.Valid() && restore.Valid()) << probe["ui"].dump();
+    EXPECT_TRUE(close.Inside(w, h)) << "the shop's Close button runs off the window";
+    EXPECT_TRUE(restore.Inside(w, h));
+    EXPECT_GE(restore.Y, banner.Top() - 0.5f) << "Restore runs under the banner";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, BannerWindow, ::testing::Values(WindowCase{540, 960}, WindowCase{1080, 1920}));
