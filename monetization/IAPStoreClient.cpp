@@ -1,5 +1,6 @@
 #include "monetization/IAPStoreClient.h"
 
+#include "engine/Hex.h"
 #include "engine/JsonFile.h"
 #include "platform/HttpTransport.h"
 
@@ -12,21 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-bool Unhex(std::string_view text, unsigned char* out, size_t n) {
-    if (text.size() != 2 * n) return false;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<unsigned char>(hi * 16 + lo);
-    }
-    return true;
-}
+using Engine::Unhex;
 
 std::string Text(const json& j, const char* key, size_t maxChars = 200) {
     const auto it = j.find(key);
