@@ -1,5 +1,6 @@
 #include "backend/ServiceBackend.h"
 
+#include "backend/JsonResponse.h"
 #include "engine/JsonFile.h"
 
 #include <chrono>
@@ -9,20 +10,6 @@ namespace Backend {
 namespace {
 
 using nlohmann::json;
-
-std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-Response Json(int status, const json& body) {
-    Response r;
-    r.Status = status;
-    r.Body = body.dump();
-    return r;
-}
-
-Response Error(int status, const std::string& message) { return Json(status, {{"error", message}}); }
 
 // Parses a request body that must be a JSON object; `out` is an error response when it is not.
 bool ParseBody(const Request& request, json& body, Response& out) {
@@ -36,12 +23,6 @@ bool ParseBody(const Request& request, json& body, Response& out) {
         return false;
     }
     return true;
-}
-
-template <class J>
-std::string Text(const J& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->template get<std::string>() : std::string();
 }
 
 std::uint64_t Fnv1a(std::string_view s) {

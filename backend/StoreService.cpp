@@ -1,6 +1,8 @@
 #include "backend/StoreService.h"
 
+#include "backend/JsonResponse.h"
 #include "backend/ServiceBackend.h"
+#include "engine/Hex.h"
 #include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -24,49 +26,8 @@ using nlohmann::json;
 
 constexpr const char* kKeyFile = "store-signing-key";
 
-std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-Response Json(int status, const json& body) {
-    Response r;
-    r.Status = status;
-    r.Body = body.dump();
-    return r;
-}
-
-Response Error(int status, const std::string& message, const char* reason = nullptr) {
-    json body{{"error", message}};
-    if (reason) body["reason"] = reason;
-    return Json(status, body);
-}
-
-std::string Hex(const unsigned char* bytes, size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out(2 * n, '0');
-    for (size_t i = 0; i < n; ++i) {
-        out[2 * i] = digits[bytes[i] >> 4];
-        out[2 * i + 1] = digits[bytes[i] & 15];
-    }
-    return out;
-}
-
-bool Unhex(std::string_view text, unsigned char* out, size_t n) {
-    if (text.size() != 2 * n) return false;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<unsigned char>(hi * 16 + lo);
-    }
-    return true;
-}
+using Engine::Hex;
+using Engine::Unhex;
 
 // Writes `text` to `file` readable by its owner only, through a temporary name so a crash leaves
 // either no key or the whole key.
@@ -88,12 +49,6 @@ bool WritePrivate(const std::filesystem::path& file, const std::string& text, st
         return false;
     }
     return true;
-}
-
-template <class J>
-std::string Text(const J& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->template get<std::string>() : std::string();
 }
 
 bool ParseObject(const Request& request, json& body, Response& out) {

@@ -1,5 +1,6 @@
 #include "monetization/IAPStoreClient.h"
 
+#include "engine/Hex.h"
 #include "engine/JsonFile.h"
 #include "platform/HttpTransport.h"
 
@@ -12,21 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-bool Unhex(std::string_view text, unsigned char* out, size_t n) {
-    if (text.size() != 2 * n) return false;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<unsigned char>(hi * 16 + lo);
-    }
-    return true;
-}
+using Engine::Unhex;
 
 std::string Text(const json& j, const char* key, size_t maxChars = 200) {
     const auto it = j.find(key);
@@ -112,16 +99,22 @@ std::vector<StorePurchase> IAPStoreClient::ReadPurchases(const std::string& body
     return out;
 }
 
-void IAPStoreClient::FetchProducts(std::function<void(bool, std::vector<StoreProductInfo>, std::string)> done) {
-    Platform::HttpRequest request;
-    request.Path = "/v1/store/products";
+void IAPStoreClient::Send(Platform::HttpRequest request, Answer answer) {
     request.TimeoutMs = TimeoutMs;
     ++_inFlight;
     std::weak_ptr<IAPStoreClient> self = weak_from_this();
-    Platform::Services::Send(std::move(request), [self, done = std::move(done)](const Platform::HttpResult& r) {
+    Platform::Services::Send(std::move(request), [self, answer = std::move(answer)](const Platform::HttpResult& r) {
         auto client = self.lock();
         if (!client) return;
         --client->_inFlight;
+        answer(*client, r);
+    });
+}
+
+void IAPStoreClient::FetchProducts(std::function<void(bool, std::vector<StoreProductInfo>, std::string)> done) {
+    Platform::HttpRequest request;
+    request.Path = "/v1/store/products";
+    Send(std::move(request), [done = std::move(done)](IAPStoreClient&, const Platform::HttpResult& r) {
         const json j = Engine::ParseUntrusted(r.Body, 16);
         if (!r.Success() || !j.is_object() || !j.contains("products") || !j["products"].is_array()) {
             done(false, {}, r.Answered() ? "status " + std::to_string(r.Status) : r.Error);
@@ -152,13 +145,7 @@ void IAPStoreClient::Purchase(const std::string& productId, std::function<void(P
     request.Method = "POST";
     request.Path = "/v1/store/purchase";
     request.Body = json{{"account", _account}, {"product_id", productId}}.dump();
-    request.TimeoutMs = TimeoutMs;
-    ++_inFlight;
-    std::weak_ptr<IAPStoreClient> self = weak_from_this();
-    Platform::Services::Send(std::move(request), [self, done = std::move(done)](const Platform::HttpResult& r) {
-        auto client = self.lock();
-        if (!client) return;
-        --client->_inFlight;
+    Send(std::move(request), [done = std::move(done)](IAPStoreClient& client, const Platform::HttpResult& r) {
         PurchaseAnswer a;
         a.Answered = r.Answered();
         const json j = Engine::ParseUntrusted(r.Body, 16);
@@ -174,7 +161,7 @@ void IAPStoreClient::Purchase(const std::string& productId, std::function<void(P
         a.Deferred = outcome == "pending";
         a.Reason = ReasonOf(Text(j, "reason", 40));
         a.Message = outcome;
-        if (outcome == "complete") a.Purchases = client->ReadPurchases(r.Body);
+        if (outcome == "complete") a.Purchases = client.ReadPurchases(r.Body);
         done(std::move(a));
     });
 }
@@ -184,13 +171,7 @@ void IAPStoreClient::Confirm(const std::string& transactionId, std::function<voi
     request.Method = "POST";
     request.Path = "/v1/store/confirm";
     request.Body = json{{"account", _account}, {"transaction_id", transactionId}}.dump();
-    request.TimeoutMs = TimeoutMs;
-    ++_inFlight;
-    std::weak_ptr<IAPStoreClient> self = weak_from_this();
-    Platform::Services::Send(std::move(request), [self, done = std::move(done)](const Platform::HttpResult& r) {
-        auto client = self.lock();
-        if (!client) return;
-        --client->_inFlight;
+    Send(std::move(request), [done = std::move(done)](IAPStoreClient&, const Platform::HttpResult& r) {
         const json j = Engine::ParseUntrusted(r.Body, 8);
         done(r.Success() && j.is_object() && Text(j, "state", 20) == "confirmed");
     });
@@ -200,18 +181,12 @@ void IAPStoreClient::FetchPending(std::function<void(bool, std::vector<StorePurc
     Platform::HttpRequest request;
     request.Path = "/v1/store/pending";
     request.Query = {{"account", _account}};
-    request.TimeoutMs = TimeoutMs;
-    ++_inFlight;
-    std::weak_ptr<IAPStoreClient> self = weak_from_this();
-    Platform::Services::Send(std::move(request), [self, done = std::move(done)](const Platform::HttpResult& r) {
-        auto client = self.lock();
-        if (!client) return;
-        --client->_inFlight;
+    Send(std::move(request), [done = std::move(done)](IAPStoreClient& client, const Platform::HttpResult& r) {
         if (!r.Success()) {
             done(false, {});
             return;
         }
-        done(true, client->ReadPurchases(r.Body));
+        done(true, client.ReadPurchases(r.Body));
     });
 }
 
@@ -220,18 +195,12 @@ void IAPStoreClient::Restore(std::function<void(bool, std::vector<StorePurchase>
     request.Method = "POST";
     request.Path = "/v1/store/restore";
     request.Body = json{{"account", _account}}.dump();
-    request.TimeoutMs = TimeoutMs;
-    ++_inFlight;
-    std::weak_ptr<IAPStoreClient> self = weak_from_this();
-    Platform::Services::Send(std::move(request), [self, done = std::move(done)](const Platform::HttpResult& r) {
-        auto client = self.lock();
-        if (!client) return;
-        --client->_inFlight;
+    Send(std::move(request), [done = std::move(done)](IAPStoreClient& client, const Platform::HttpResult& r) {
         if (!r.Success()) {
             done(false, {}, r.Answered() ? "status " + std::to_string(r.Status) : r.Error);
             return;
         }
-        done(true, client->ReadPurchases(r.Body), {});
+        done(true, client.ReadPurchases(r.Body), {});
     });
 }
 

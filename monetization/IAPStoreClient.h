@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+namespace Platform {
+struct HttpRequest;
+struct HttpResult;
+}  // namespace Platform
+
 namespace Morrow::IAP {
 
 // Why a purchase did not complete (the store library's reasons).
@@ -84,6 +89,11 @@ public:
 
 private:
     IAPStoreClient(std::string account, std::string publicKeyHex);
+    // What a request's answer does with the client, when the client still exists.
+    using Answer = std::function<void(IAPStoreClient& client, const Platform::HttpResult& result)>;
+    // Sends `request` with the store's timeout, counting it in flight until it is answered; `answer`
+    // runs on the main thread only while the client lives.
+    void Send(Platform::HttpRequest request, Answer answer);
     std::vector<StorePurchase> ReadPurchases(const std::string& body) const;
 
     std::string _account;

@@ -8,6 +8,7 @@
 #include "app/Screens/PopupSettings.h"
 #include "app/Screens/ScreenMainGame.h"
 #include "app/Screens/ScreenPlay.h"
+#include "app/Screens/TemplateKit.h"
 #include "app/Screens/UIChallengeProgress.h"
 #include "app/Screens/UIResource.h"
 #include "app/Screens/UiTemplates.h"
@@ -36,103 +37,7 @@ namespace Factory = Engine::UiFactory;
 namespace Pemmel::GUI::GameScreenTemplates {
 namespace {
 
-constexpr Vector4 White{1.f, 1.f, 1.f, 1.f};
-constexpr Vector4 Navy{0.11f, 0.15f, 0.30f, 1.f};
-constexpr Vector4 NavySoft{0.11f, 0.15f, 0.30f, 0.86f};
-constexpr Vector4 Cream{0.99f, 0.97f, 0.92f, 1.f};
-constexpr Vector4 Ink{0.20f, 0.22f, 0.35f, 1.f};
-constexpr Vector4 Gold{0.99f, 0.76f, 0.16f, 1.f};
-constexpr Vector4 Green{0.20f, 0.66f, 0.27f, 1.f};
-constexpr Vector4 Blue{0.13f, 0.50f, 0.90f, 1.f};
-constexpr Vector4 Orange{1.f, 0.58f, 0.20f, 1.f};
-constexpr Vector4 Purple{0.62f, 0.42f, 0.95f, 1.f};
-constexpr Vector4 Coral{0.96f, 0.40f, 0.42f, 1.f};
-constexpr Vector4 Red{0.86f, 0.18f, 0.22f, 1.f};
-constexpr Vector4 Grey{0.80f, 0.82f, 0.88f, 1.f};
-constexpr Vector4 Sky{0.35f, 0.64f, 0.98f, 1.f};
-
-constexpr Vector2 Bottom{0.5f, 0.f};
-constexpr Vector2 Middle{0.5f, 0.5f};
-constexpr Vector2 Top{0.5f, 1.f};
-constexpr Vector2 TopLeft{0.f, 1.f};
-constexpr Vector2 TopRight{1.f, 1.f};
-constexpr Vector2 BottomLeft{0.f, 0.f};
-constexpr Vector2 BottomRight{1.f, 0.f};
-
-RectTransform& RootRect(GameObject& root) {
-    root.SetLayer(Engine::Layers::UI);
-    RectTransform* rect = root.GetComponent<RectTransform>();
-    return rect ? *rect : *root.AddComponent<RectTransform>();
-}
-
-template <class T>
-T* Place(T* element, const Vector2& anchor, const Vector2& position) {
-    RectTransform* rect = element->GetGameObject().template GetComponent<RectTransform>();
-    rect->SetAnchors(anchor, anchor);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
-
-RectTransform* Group(Transform& parent, const std::string& name, const Vector2& size, const Vector2& anchor,
-                     const Vector2& position) {
-    RectTransform* rect = Factory::CreateRect(parent, name, size);
-    rect->GetGameObject().SetLayer(Engine::Layers::UI);
-    rect->SetAnchors(anchor, anchor);
-    rect->SetAnchoredPosition(position);
-    return rect;
-}
-
-Engine::UiImage* Picture(Transform& parent, const std::string& name, const std::string& sprite, const Vector2& size,
-                         const Vector4& fallback) {
-    const bool present = Engine::ImageRegistry::Shared().Has(sprite);
-    Engine::UiImage* image = Factory::CreateImage(parent, name, present ? White : fallback, size);
-    image->Sprite = sprite;
-    image->PreserveAspect = true;
-    if (!present) image->CornerRadius = 0.25f * std::min(size.x, size.y);
-    image->RaycastTarget = false;
-    return image;
-}
-
-Engine::UiImage* Panel(Transform& parent, const std::string& name, const Vector4& color, const Vector2& size,
-                       float radius) {
-    Engine::UiImage* image = Factory::CreateImage(parent, name, color, size);
-    image->CornerRadius = radius;
-    image->RaycastTarget = false;
-    return image;
-}
-
-Engine::Text* Label(Transform& parent, const std::string& name, std::string text, float size, const Vector2& area,
-                    const Vector4& color, bool bold = true) {
-    Engine::Text* label = Factory::CreateText(parent, name, std::move(text), size, area);
-    label->Color = color;
-    label->Bold = bold;
-    label->AutoSize = true;
-    label->FontSizeMax = size;
-    label->FontSizeMin = std::min(size, 28.f);
-    return label;
-}
-
-Engine::Button* ChunkyButton(Transform& parent, const std::string& name, std::string text, const Vector4& face,
-                             const Vector2& size, float fontSize = 64.f) {
-    Factory::ButtonStyle style;
-    style.Size = size;
-    style.Face = face;
-    style.FontSize = fontSize;
-    style.CornerRadius = 0.3f * size.y;
-    style.BottomEdge = 16.f;
-    Engine::Button* button = Factory::CreateButton(parent, name, std::move(text), style);
-    if (Engine::Transform* label = button->GetTransform().Find("Label")) {
-        if (auto* caption = label->GetGameObject().GetComponent<Engine::Text>()) {
-            caption->AutoSize = true;
-            caption->FontSizeMax = fontSize;
-            caption->FontSizeMin = 28.f;
-            RectTransform* area = label->GetGameObject().GetComponent<RectTransform>();
-            area->Stretch();
-            area->SetSizeDelta({-40.f, -24.f});
-        }
-    }
-    return button;
-}
+using namespace TemplateKit;
 
 // A square button with a picture.
 Engine::Button* IconButton(Transform& parent, const std::string& name, const std::string& icon, const Vector4& face,
@@ -147,21 +52,6 @@ Engine::Button* IconButton(Transform& parent, const std::string& name, const std
 
 Engine::Button* CloseButton(Transform& parent, const Vector2& anchor, const Vector2& position) {
     return Place(IconButton(parent, "Close", "icon_close", Coral, 128.f), anchor, position);
-}
-
-// A full-screen dimmed backdrop that keeps presses from the board, and the card on it.
-Engine::UiImage* Backdrop(GameObject& root) {
-    RootRect(root).Stretch();
-    auto* dim = root.AddComponent<Engine::UiImage>();
-    dim->Color = {0.05f, 0.07f, 0.15f, 0.62f};
-    return dim;
-}
-
-Engine::UiImage* Card(Transform& parent, const std::string& name, const Vector2& size, const Vector2& position) {
-    Engine::UiImage* card = Place(Panel(parent, name, Cream, size, 64.f), Middle, position);
-    card->BottomEdge = 18.f;
-    card->RaycastTarget = true;  // a press on the card stays on the popup
-    return card;
 }
 
 // ---------------------------------------------------------------------------- play screen

@@ -5,6 +5,7 @@
 #include "app/Screens/PemmelAspectFitter.h"
 #include "app/Screens/PopupFit.h"
 #include "app/Screens/PopupManager.h"
+#include "app/Screens/TemplateKit.h"
 #include "app/Screens/UIManagerTemp.h"
 #include "engine/GameObject.h"
 #include "engine/Layers.h"
@@ -31,72 +32,10 @@ namespace Factory = Engine::UiFactory;
 namespace Pemmel::GUI::UiTemplates {
 namespace {
 
-// Saturated and friendly; white text stays readable on every button colour.
-constexpr Vector4 White{1.f, 1.f, 1.f, 1.f};
-constexpr Vector4 Sky{0.35f, 0.64f, 0.98f, 1.f};
-constexpr Vector4 Navy{0.11f, 0.15f, 0.30f, 1.f};
-constexpr Vector4 Cream{0.99f, 0.97f, 0.92f, 1.f};
-constexpr Vector4 Ink{0.20f, 0.22f, 0.35f, 1.f};
-constexpr Vector4 Gold{0.99f, 0.76f, 0.16f, 1.f};
-constexpr Vector4 Green{0.30f, 0.78f, 0.36f, 1.f};
-constexpr Vector4 Blue{0.16f, 0.63f, 0.98f, 1.f};
-constexpr Vector4 Orange{1.f, 0.58f, 0.20f, 1.f};
-constexpr Vector4 Purple{0.62f, 0.42f, 0.95f, 1.f};
-constexpr Vector4 Coral{0.96f, 0.40f, 0.42f, 1.f};
+using namespace TemplateKit;
 
-constexpr Vector2 Bottom{0.5f, 0.f};
-constexpr Vector2 Middle{0.5f, 0.5f};
-constexpr Vector2 Top{0.5f, 1.f};
-constexpr Vector2 TopLeft{0.f, 1.f};
-
-RectTransform& RootRect(GameObject& root) {
-    root.SetLayer(Engine::Layers::UI);
-    RectTransform* rect = root.GetComponent<RectTransform>();
-    return rect ? *rect : *root.AddComponent<RectTransform>();
-}
-
-template <class T>
-T* Place(T* element, const Vector2& anchor, const Vector2& position) {
-    RectTransform* rect = element->GetGameObject().template GetComponent<RectTransform>();
-    rect->SetAnchors(anchor, anchor);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
-
-// A picture by name. Coloured pictures are drawn untinted; when the picture is not there, the element
-// still shows as a block of its own colour.
-Engine::UiImage* Picture(Engine::Transform& parent, const std::string& name, const std::string& sprite,
-                         const Vector2& size, const Vector4& fallback) {
-    const bool present = Engine::ImageRegistry::Shared().Has(sprite);
-    Engine::UiImage* image = Factory::CreateImage(parent, name, present ? White : fallback, size);
-    image->Sprite = sprite;
-    image->PreserveAspect = true;
-    if (!present) image->CornerRadius = 0.25f * std::min(size.x, size.y);
-    image->RaycastTarget = false;
-    return image;
-}
-
-Engine::Text* Label(Engine::Transform& parent, const std::string& name, std::string text, float size,
-                    const Vector2& area, const Vector4& color, bool bold = true) {
-    Engine::Text* label = Factory::CreateText(parent, name, std::move(text), size, area);
-    label->Color = color;
-    label->Bold = bold;
-    label->AutoSize = true;
-    label->FontSizeMax = size;
-    label->FontSizeMin = std::min(size, 28.f);
-    return label;
-}
-
-Engine::Button* ChunkyButton(Engine::Transform& parent, const std::string& name, std::string text, const Vector4& face,
-                             const Vector2& size) {
-    Factory::ButtonStyle style;
-    style.Size = size;
-    style.Face = face;
-    style.FontSize = 64.f;
-    style.CornerRadius = 0.3f * size.y;
-    style.BottomEdge = 16.f;
-    return Factory::CreateButton(parent, name, std::move(text), style);
-}
+// The interim screens' buttons keep the kit's plain caption.
+constexpr ButtonLook PlainCaption{.FitCaption = false};
 
 void BuildLoadingScreen(GameObject& root) {
     RootRect(root).Stretch();
@@ -135,8 +74,8 @@ void BuildEndGamePanel(GameObject& root) {
     Place(Label(t, "Message", UIManagerTemp::LoseText, 120.f, {820.f, 200.f}, Ink), Bottom, {0.f, 1130.f});
     Place(Picture(t, "Badge", "icon_star", {230.f, 230.f}, Gold), Bottom, {0.f, 910.f});
     // Both buttons in the bottom third, within a thumb's reach.
-    Place(ChunkyButton(t, "ButtonRestartWithGold", "Continue", Green, {660.f, 160.f}), Bottom, {0.f, 610.f});
-    Place(ChunkyButton(t, "ButtonRestart", "Restart", Blue, {660.f, 160.f}), Bottom, {0.f, 410.f});
+    Place(ChunkyButton(t, "ButtonRestartWithGold", "Continue", BrightGreen, {660.f, 160.f}, 64.f, PlainCaption), Bottom, {0.f, 610.f});
+    Place(ChunkyButton(t, "ButtonRestart", "Restart", BrightBlue, {660.f, 160.f}, 64.f, PlainCaption), Bottom, {0.f, 410.f});
 }
 
 void BuildGolds(GameObject& root) {
@@ -187,7 +126,7 @@ void BuildUiRoot(GameObject& root) {
 
 Engine::Button* FeatureButton(Engine::Transform& parent, const std::string& name, const std::string& caption,
                               const std::string& icon, const Vector4& face, float x) {
-    Engine::Button* button = Place(ChunkyButton(parent, name, "", face, {230.f, 230.f}), Bottom, {x, 200.f});
+    Engine::Button* button = Place(ChunkyButton(parent, name, "", face, {230.f, 230.f}, 64.f, PlainCaption), Bottom, {x, 200.f});
     Engine::Transform& t = button->GetTransform();
     Picture(t, "Icon", icon, {130.f, 130.f}, White)->GetGameObject().GetComponent<RectTransform>()->SetAnchoredPosition(
         {0.f, 22.f});

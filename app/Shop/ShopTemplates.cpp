@@ -1,5 +1,6 @@
 #include "app/Shop/ShopTemplates.h"
 
+#include "app/Screens/TemplateKit.h"
 #include "app/Shop/IAPCanvas.h"
 #include "app/Shop/ItemPanelScript.h"
 #include "app/Shop/ItemRewardView.h"
@@ -30,45 +31,10 @@ namespace Factory = Engine::UiFactory;
 namespace ShopTemplates {
 namespace {
 
-constexpr Vector4 White{1.f, 1.f, 1.f, 1.f};
-constexpr Vector4 Navy{0.11f, 0.15f, 0.30f, 1.f};
-constexpr Vector4 Cream{0.99f, 0.97f, 0.92f, 1.f};
-constexpr Vector4 Ink{0.20f, 0.22f, 0.35f, 1.f};
-constexpr Vector4 Gold{0.99f, 0.76f, 0.16f, 1.f};
-constexpr Vector4 Green{0.20f, 0.66f, 0.27f, 1.f};
-constexpr Vector4 Blue{0.13f, 0.50f, 0.90f, 1.f};
-constexpr Vector4 Purple{0.62f, 0.42f, 0.95f, 1.f};
-constexpr Vector4 Coral{0.96f, 0.40f, 0.42f, 1.f};
-constexpr Vector4 Red{0.86f, 0.18f, 0.22f, 1.f};
-constexpr Vector4 Sky{0.35f, 0.64f, 0.98f, 1.f};
-constexpr Vector4 Orange{1.f, 0.58f, 0.20f, 1.f};
+using namespace Pemmel::GUI::TemplateKit;
 
-constexpr Vector2 Middle{0.5f, 0.5f};
-constexpr Vector2 Top{0.5f, 1.f};
-constexpr Vector2 Bottom{0.5f, 0.f};
-constexpr Vector2 TopRight{1.f, 1.f};
-
-RectTransform& RootRect(GameObject& root) {
-    root.SetLayer(Engine::Layers::UI);
-    RectTransform* rect = root.GetComponent<RectTransform>();
-    return rect ? *rect : *root.AddComponent<RectTransform>();
-}
-
-template <class T>
-T* Place(T* element, const Vector2& anchor, const Vector2& position) {
-    RectTransform* rect = element->GetGameObject().template GetComponent<RectTransform>();
-    rect->SetAnchors(anchor, anchor);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
-
-Engine::UiImage* Panel(Transform& parent, const std::string& name, const Vector4& color, const Vector2& size, float radius) {
-    Engine::UiImage* image = Factory::CreateImage(parent, name, color, size);
-    image->CornerRadius = radius;
-    image->RaycastTarget = false;
-    return image;
-}
-
+// A picture by name, drawn now when only its maker is registered; the fallback colour shows when there
+// is no picture.
 Engine::UiImage* Picture(Transform& parent, const std::string& name, const std::string& sprite, const Vector2& size,
                          const Vector4& fallback) {
     const bool present = Engine::ImageRegistry::Shared().Find(sprite) != nullptr;
@@ -80,43 +46,19 @@ Engine::UiImage* Picture(Transform& parent, const std::string& name, const std::
     return image;
 }
 
+// The shop's labels shrink further than the other screens': its packs are small.
 Engine::Text* Label(Transform& parent, const std::string& name, std::string text, float size, const Vector2& area,
                     const Vector4& color, bool bold = true) {
-    Engine::Text* label = Factory::CreateText(parent, name, std::move(text), size, area);
-    label->Color = color;
-    label->Bold = bold;
-    label->AutoSize = true;
-    label->FontSizeMax = size;
-    label->FontSizeMin = std::min(size, 24.f);
-    return label;
+    return Pemmel::GUI::TemplateKit::Label(parent, name, std::move(text), size, area, color, bold, 24.f);
 }
+
+// The shop's buttons: a thinner edge and one line of caption that may shrink a long way.
+constexpr ButtonLook ShopButton{
+    .BottomEdge = 14.f, .FitCaption = true, .SmallestCaption = 20.f, .CaptionInset = {-24.f, -20.f}, .SingleLine = true};
 
 Engine::Button* Chunky(Transform& parent, const std::string& name, std::string text, const Vector4& face, const Vector2& size,
                        float fontSize) {
-    Factory::ButtonStyle style;
-    style.Size = size;
-    style.Face = face;
-    style.FontSize = fontSize;
-    style.CornerRadius = 0.3f * size.y;
-    style.BottomEdge = 14.f;
-    Engine::Button* button = Factory::CreateButton(parent, name, std::move(text), style);
-    if (Transform* label = button->GetTransform().Find("Label")) {
-        if (auto* caption = label->GetGameObject().GetComponent<Engine::Text>()) {
-            caption->AutoSize = true;
-            caption->FontSizeMax = fontSize;
-            caption->FontSizeMin = 20.f;
-            caption->WordWrap = false;
-            RectTransform* area = label->GetGameObject().GetComponent<RectTransform>();
-            area->Stretch();
-            area->SetSizeDelta({-24.f, -20.f});
-        }
-    }
-    return button;
-}
-
-Engine::Text* ButtonLabel(Engine::Button& button) {
-    Transform* label = button.GetTransform().Find("Label");
-    return label ? label->GetGameObject().GetComponent<Engine::Text>() : nullptr;
+    return ChunkyButton(parent, name, std::move(text), face, size, fontSize, ShopButton);
 }
 
 // ---------------------------------------------------------------------------- reward view
@@ -194,14 +136,10 @@ ItemPanelScript* BuildPanel(Transform& card, const Engine::Template* rewardPfb, 
 }
 
 void BuildShop(GameObject& root) {
-    RootRect(root).Stretch();
-    auto* dim = root.AddComponent<Engine::UiImage>();
-    dim->Color = {0.05f, 0.07f, 0.15f, 0.62f};
+    Backdrop(root);
     Transform& t = root.GetTransform();
     auto* popup = root.AddComponent<Pemmel::GUI::PopupShop>();
-    Engine::UiImage* card = Place(Panel(t, "Card", Cream, {1000.f, 1840.f}, 64.f), Middle, {0.f, 0.f});
-    card->BottomEdge = 18.f;
-    card->RaycastTarget = true;
+    Engine::UiImage* card = Card(t, "Card", {1000.f, 1840.f}, {0.f, 0.f});
     Transform& c = card->GetTransform();
     Place(Label(c, "Title", "Shop", 96.f, {600.f, 130.f}, Ink), Top, {0.f, -95.f});
     Engine::Button* close = Chunky(c, "Close", "", Coral, {128.f, 128.f}, 64.f);

@@ -29,6 +29,7 @@
 #include "monetization/MAXManager.h"
 #include "platform/InProcessTransport.h"
 #include "services/SoundManager.h"
+#include "support/BackendRequests.h"
 #include "support/HeadlessWorld.h"
 #include "tools/corvane-sim/SimAdClient.h"
 
@@ -44,12 +45,7 @@ using Pemmel::GUI::PopupShop;
 
 namespace {
 
-Backend::Scenario ScenarioOf(const std::string& text) {
-    std::string error;
-    auto s = Backend::Scenario::Parse(nlohmann::json::parse(text), error);
-    EXPECT_TRUE(s) << error;
-    return s ? *s : Backend::Scenario::EverythingAnswers();
-}
+using TestSupport::ScenarioOf;
 
 class ShopTest : public ::testing::Test {
 protected:

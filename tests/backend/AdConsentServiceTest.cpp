@@ -2,6 +2,7 @@
 // and the debug region, what a fill carries, that every request says whether it may be
 // personalised and is kept, and the scenario's faults named by their field.
 #include "backend/ServiceBackend.h"
+#include "support/BackendRequests.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,14 +10,7 @@
 namespace {
 
 using nlohmann::json;
-
-Backend::Request Get(const std::string& path, std::map<std::string, std::string> query) {
-    Backend::Request r;
-    r.Method = "GET";
-    r.Path = path;
-    r.Query = std::move(query);
-    return r;
-}
+using TestSupport::Get;
 
 std::unique_ptr<Backend::ServiceBackend> Open(const char* scenario) {
     std::string error;

@@ -5,6 +5,7 @@
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/JsonFile.h"
 #include "platform/HttpTransport.h"
+#include "support/BackendRequests.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -22,29 +23,9 @@
 namespace {
 
 using nlohmann::json;
-
-Backend::Request Get(const std::string& path, std::map<std::string, std::string> query = {}) {
-    Backend::Request r;
-    r.Method = "GET";
-    r.Path = path;
-    r.Query = std::move(query);
-    return r;
-}
-
-Backend::Request Post(const std::string& path, const json& body) {
-    Backend::Request r;
-    r.Method = "POST";
-    r.Path = path;
-    r.Body = body.dump();
-    return r;
-}
-
-Backend::Scenario ScenarioOf(const char* text) {
-    std::string error;
-    auto s = Backend::Scenario::Parse(json::parse(text), error);
-    EXPECT_TRUE(s) << error;
-    return s ? *s : Backend::Scenario::EverythingAnswers();
-}
+using TestSupport::Get;
+using TestSupport::Post;
+using TestSupport::ScenarioOf;
 
 std::unique_ptr<Backend::ServiceBackend> MemoryBackend(Backend::Scenario s = Backend::Scenario::EverythingAnswers()) {
     auto b = std::make_unique<Backend::ServiceBackend>();

@@ -4,6 +4,7 @@
 #include "backend/ServiceBackend.h"
 #include "backend/StoreService.h"
 #include "monetization/IAPStoreClient.h"
+#include "support/BackendRequests.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -19,29 +20,9 @@
 namespace {
 
 using nlohmann::json;
-
-Backend::Request Post(const std::string& path, const json& body) {
-    Backend::Request r;
-    r.Method = "POST";
-    r.Path = path;
-    r.Body = body.dump();
-    return r;
-}
-
-Backend::Request Get(const std::string& path, std::map<std::string, std::string> query = {}) {
-    Backend::Request r;
-    r.Method = "GET";
-    r.Path = path;
-    r.Query = std::move(query);
-    return r;
-}
-
-Backend::Scenario ScenarioOf(const std::string& text) {
-    std::string error;
-    auto s = Backend::Scenario::Parse(json::parse(text), error);
-    EXPECT_TRUE(s) << error;
-    return s ? *s : Backend::Scenario::EverythingAnswers();
-}
+using TestSupport::Get;
+using TestSupport::Post;
+using TestSupport::ScenarioOf;
 
 json Answer(Backend::ServiceBackend& b, const Backend::Request& r, int status = 200) {
     const Backend::Reply reply = b.Handle(r);

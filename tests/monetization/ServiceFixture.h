@@ -8,6 +8,7 @@
 #include "engine/Storage.h"
 #include "platform/HttpTransport.h"
 #include "platform/InProcessTransport.h"
+#include "support/BackendRequests.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,6 @@
 #include <thread>
 
 namespace TestSupport {
-
-inline Backend::Scenario ScenarioOf(const std::string& text) {
-    std::string error;
-    auto s = Backend::Scenario::Parse(nlohmann::json::parse(text), error);
-    EXPECT_TRUE(s) << error;
-    return s ? *s : Backend::Scenario::EverythingAnswers();
-}
 
 class ServiceFixture : public ::testing::Test {
 protected:

@@ -1,11 +1,11 @@
 // The game against a backend the test starts on a free port: a kill between the backend's
 // acknowledgement and the queue's own bookkeeping loses and doubles nothing once the next session
 // runs, and winning a level sends one "start_level" for the next.
+#include "support/GameRun.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -49,33 +49,15 @@ void StartServer(Server& s, const std::filesystem::path& dir) {
     ASSERT_GT(s.Port, 0);
 }
 
-int Query(const std::filesystem::path& db, const char* sql) {
-    sqlite3* h = nullptr;
-    int out = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return out;
-}
-
-struct Ran {
-    int Exit = -1;
-    std::string Log;
-};
+using TestSupport::QueryInt;
+using TestSupport::Ran;
 
 Ran Game(const std::string& env, const std::filesystem::path& data, int port, const std::string& args) {
     const auto out = data.parent_path() / "out.txt";
     const std::string cmd = env + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + TestSupport::ShellQuote(CORVANE_GAME_PATH) +
                             " --data-dir " + TestSupport::ShellQuote(data.string()) + " --services http://127.0.0.1:" +
-                            std::to_string(port) + " " + args + " > " + TestSupport::ShellQuote(out.string()) + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    Ran r;
-    r.Exit = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.Log = TestSupport::ReadAll(out);
-    return r;
+                            std::to_string(port) + " " + args;
+    return TestSupport::RunLogged(cmd, out);
 }
 
 TEST(GameServicesTest, KillAfterTheBackendAcknowledgedLosesAndDoublesNothing) {
@@ -88,16 +70,16 @@ TEST(GameServicesTest, KillAfterTheBackendAcknowledgedLosesAndDoublesNothing) {
     const Ran crashed = Game("CORVANE_CRASH_AT=analytics-acknowledged", data, server.Port, "--exit-when-interactive");
     if (crashed.Log.find("cannot open a window") != std::string::npos) GTEST_SKIP() << "no GL context";
     EXPECT_EQ(crashed.Exit, 70) << crashed.Log;
-    const int first = Query(db, "SELECT COUNT(*) FROM events");
+    const int first = QueryInt(db, "SELECT COUNT(*) FROM events");
     EXPECT_GT(first, 0);
     // The next session sends the same events again, and more of its own.
     const Ran next = Game("", data, server.Port, "--exit-when-interactive");
     EXPECT_EQ(next.Exit, 0) << next.Log;
-    EXPECT_GT(Query(db, "SELECT COUNT(*) FROM events"), first);
-    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM events"), Query(db, "SELECT COUNT(DISTINCT seq) FROM events"));
-    EXPECT_EQ(Query(db, "SELECT COUNT(DISTINCT install_id) FROM events"), 1);
+    EXPECT_GT(QueryInt(db, "SELECT COUNT(*) FROM events"), first);
+    EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM events"), QueryInt(db, "SELECT COUNT(DISTINCT seq) FROM events"));
+    EXPECT_EQ(QueryInt(db, "SELECT COUNT(DISTINCT install_id) FROM events"), 1);
     // Numbers without gaps: nothing was lost between the sessions.
-    EXPECT_EQ(Query(db, "SELECT MAX(seq) FROM events"), Query(db, "SELECT COUNT(*) FROM events"));
+    EXPECT_EQ(QueryInt(db, "SELECT MAX(seq) FROM events"), QueryInt(db, "SELECT COUNT(*) FROM events"));
 }
 
 TEST(GameServicesTest, WinningSendsOneStartLevelForTheNextLevel) {

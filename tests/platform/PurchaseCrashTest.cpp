@@ -2,49 +2,28 @@
 // CORVANE_CRASH_AT the game ends at once before the grant, after it, or after the store confirmed,
 // and the next start leaves the save holding the pack's gold once and the store holding the
 // transaction confirmed once. Runs the game itself with the backend embedded in its data folder.
+#include "support/GameRun.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Ran {
-    int Exit = -1;
-    std::string Log;
-};
+using TestSupport::QueryInt;
+using TestSupport::Ran;
 
 Ran Game(const std::string& env, const std::filesystem::path& data, const std::string& play, const std::string& extra = "") {
     const auto out = data.parent_path() / "out.txt";
     const auto shot = data.parent_path() / "shot.png";
     const std::string cmd = env + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + TestSupport::ShellQuote(CORVANE_GAME_PATH) +
                             " --data-dir " + TestSupport::ShellQuote(data.string()) + " --level 3 --seed 1 --frames 30 --screenshot " +
-                            TestSupport::ShellQuote(shot.string()) + " --play " + TestSupport::ShellQuote(play) + " " + extra + " > " +
-                            TestSupport::ShellQuote(out.string()) + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    Ran r;
-    r.Exit = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.Log = TestSupport::ReadAll(out);
-    return r;
-}
-
-int Query(const std::filesystem::path& db, const char* sql) {
-    sqlite3* h = nullptr;
-    int out = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return out;
+                            TestSupport::ShellQuote(shot.string()) + " --play " + TestSupport::ShellQuote(play) + " " + extra;
+    return TestSupport::RunLogged(cmd, out);
 }
 
 nlohmann::json Save(const std::filesystem::path& data) {
@@ -70,8 +49,8 @@ TEST_P(PurchaseCrashTest, RestartHoldsTheRewardsOnceAndTheStoreTheTransactionCon
     EXPECT_EQ(save["Gold"]["Value"].get<double>(), gold0 + 500.0);
     EXPECT_EQ(save["Transactions"].size(), 1u);
     const auto store = data / "services" / "store.sqlite";
-    EXPECT_EQ(Query(store, "SELECT COUNT(*) FROM transactions"), 1);
-    EXPECT_EQ(Query(store, "SELECT COUNT(*) FROM transactions WHERE state = 'confirmed' AND confirmed_at IS NOT NULL"), 1);
+    EXPECT_EQ(QueryInt(store, "SELECT COUNT(*) FROM transactions"), 1);
+    EXPECT_EQ(QueryInt(store, "SELECT COUNT(*) FROM transactions WHERE state = 'confirmed' AND confirmed_at IS NOT NULL"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, PurchaseCrashTest,
@@ -98,7 +77,7 @@ TEST(PurchaseExitTest, NormalExitWaitsForThePurchaseStillOnItsWay) {
                          "--services-scenario " + TestSupport::ShellQuote(scenario.string()));
     ASSERT_EQ(ran.Exit, 0) << ran.Log;
     EXPECT_EQ(Save(data)["Gold"]["Value"].get<double>(), gold0 + 500.0);
-    EXPECT_EQ(Query(data / "services" / "store.sqlite", "SELECT COUNT(*) FROM transactions WHERE state = 'confirmed'"), 1);
+    EXPECT_EQ(QueryInt(data / "services" / "store.sqlite", "SELECT COUNT(*) FROM transactions WHERE state = 'confirmed'"), 1);
 }
 
 }  // namespace
