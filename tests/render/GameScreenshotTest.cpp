@@ -284,9 +284,11 @@ TEST_F(GameScreenshot, EndPanelCoversTheBoardAfterTheLastPassengerBoards) {
 // at the middle of the screen, in a window: the canvas scales the reference to fit and centres it.
 // A point of the centred 1080 x 1920 layout in window pixels; the layout stands above the banner's
 // band (`inset` pixels at the bottom) when the banner shows.
-Engine::Vector2 LayoutPoint(const Shot& shot, float x, float y, float inset = 0.f) {
+// A popup's layout is also shrunk to the room above the band when that is less than 1920 units.
+Engine::Vector2 LayoutPoint(const Shot& shot, float x, float y, float inset = 0.f, bool popup = false) {
     const float fit = std::min(shot.Width / 1080.f, shot.Height / 1920.f);
-    return {shot.Width * 0.5f + (x - 540.f) * fit, inset + (shot.Height - inset) * 0.5f + (y - 960.f) * fit};
+    const float scale = fit * (popup ? std::min(1.f, (shot.Height - inset) / fit / 1920.f) : 1.f);
+    return {shot.Width * 0.5f + (x - 540.f) * scale, inset + (shot.Height - inset) * 0.5f + (y - 960.f) * scale};
 }
 enum class Hue { Green, Blue, Orange, Purple, Coral };
 bool Is(const Engine::Vector3& c, Hue hue) {
@@ -309,6 +311,7 @@ struct ScreenCase {
     const char* Name;
     std::string Args;
     std::vector<Spot> Spots;
+    bool Popup = true;  // the spots are on a popup (false: on the play screen)
 };
 class GameScreens : public GameScreenshot, public ::testing::WithParamInterface<std::tuple<ScreenCase, const char*>> {};
 
@@ -321,7 +324,7 @@ TEST_P(GameScreens, ShowTheirButtonsUncovered) {
     if (!Run(screen.Args + " --size " + size, shot, &probe)) GTEST_SKIP() << "no GL context";
     const Box banner = Box::Of(probe["ui"]["BannerBand"]);
     for (const Spot& spot : screen.Spots) {
-        const Engine::Vector2 p = LayoutPoint(shot, spot.X, spot.Y, banner.Valid() ? banner.H : 0.f);
+        const Engine::Vector2 p = LayoutPoint(shot, spot.X, spot.Y, banner.Valid() ? banner.H : 0.f, screen.Popup);
         const Engine::Vector3 c = shot.At(p.x, p.y);
         EXPECT_TRUE(Is(c, spot.Colour)) << screen.Name << " at " << size << ": " << spot.What << " shows (" << c.x << ", "
                                         << c.y << ", " << c.z << ")";
@@ -334,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, GameScreens,
     ::testing::Combine(
         ::testing::Values(
-            ScreenCase{"play", "--level 1 --frames 60", PowerupButtons},
+            ScreenCase{"play", "--level 1 --frames 60", PowerupButtons, false},
             ScreenCase{"board 0", std::string(Lose) + "\"",
                        {{"PlayOn", 220.f, 730.f, Hue::Green}, {"FreeRevive", 860.f, 530.f, Hue::Blue}}},
             ScreenCase{"board 3", std::string(Lose) + "; ui Close; ui Close\"",
