@@ -15,19 +15,19 @@
 namespace Morrow::Addressables {
 namespace {
 
-struct ComponentSpec {
+struct ComponentDesc {
     std::string Type, Sprite, Mesh, Clip;
     Engine::Vector4 Color{1.f};
     Engine::Vector2 Size{1.f, 1.f};
     int Order = 0;
 };
 
-struct ObjectSpec {
+struct ObjectDesc {
     std::string Name = "Object", Tag;
     bool Active = true;
     Engine::Vector3 Position{0.f}, Rotation{0.f}, Scale{1.f};
-    std::vector<ComponentSpec> Components;
-    std::vector<ObjectSpec> Children;
+    std::vector<ComponentDesc> Components;
+    std::vector<ObjectDesc> Children;
 };
 
 struct Reader {
@@ -51,11 +51,11 @@ struct Reader {
         return it->get<std::string>();
     }
 
-    ObjectSpec Object(const nlohmann::json& j, const std::string& where, int depth) {
+    ObjectDesc Object(const nlohmann::json& j, const std::string& where, int depth) {
         if (depth > 16) Fail(where, "objects nest deeper than 16 levels");
         if (++Objects > 2000) Fail(where, "more than 2000 objects");
         if (!j.is_object()) Fail(where, "expected an object");
-        ObjectSpec o;
+        ObjectDesc o;
         o.Name = Text(j, "name", where, o.Name);
         o.Tag = Text(j, "tag", where, "");
         if (auto a = j.find("active"); a != j.end()) {
@@ -72,7 +72,7 @@ struct Reader {
                 const std::string at = where + ".components[" + std::to_string(i) + "]";
                 const auto& cj = (*cs)[i];
                 if (!cj.is_object()) Fail(at, "expected an object");
-                ComponentSpec c;
+                ComponentDesc c;
                 c.Type = Text(cj, "type", at, "");
                 if (c.Type != "SpriteRenderer" && c.Type != "MeshRenderer" && c.Type != "Animator")
                     Fail(at + ".type", "expected SpriteRenderer, MeshRenderer or Animator");
@@ -98,13 +98,13 @@ struct Reader {
     }
 };
 
-void Fill(Engine::GameObject& object, const ObjectSpec& spec) {
-    object.SetTag(spec.Tag);
+void Fill(Engine::GameObject& object, const ObjectDesc& desc) {
+    object.SetTag(desc.Tag);
     Engine::Transform& t = object.GetTransform();
-    t.SetLocalPosition(spec.Position);
-    t.SetLocalEulerAngles(spec.Rotation);
-    t.SetLocalScale(spec.Scale);
-    for (const ComponentSpec& c : spec.Components) {
+    t.SetLocalPosition(desc.Position);
+    t.SetLocalEulerAngles(desc.Rotation);
+    t.SetLocalScale(desc.Scale);
+    for (const ComponentDesc& c : desc.Components) {
         if (c.Type == "SpriteRenderer") {
             auto* r = object.AddComponent<Engine::SpriteRenderer>();
             r->Sprite = c.Sprite;
@@ -117,7 +117,7 @@ void Fill(Engine::GameObject& object, const ObjectSpec& spec) {
             object.AddComponent<Animator>()->DefaultClip = c.Clip;
         }
     }
-    for (const ObjectSpec& child : spec.Children) {
+    for (const ObjectDesc& child : desc.Children) {
         Engine::GameObject* o = object.World().CreateGameObject(child.Name, &t);
         Fill(*o, child);
         if (!child.Active) o->SetActive(false);
@@ -135,8 +135,8 @@ std::shared_ptr<Engine::Template> ParseContentTemplate(const std::string& name, 
     }
     try {
         Reader reader;
-        auto spec = std::make_shared<const ObjectSpec>(reader.Object(*parsed.Value, "(root)", 0));
-        return std::make_shared<Engine::Template>(name, [spec](Engine::GameObject& root) { Fill(root, *spec); });
+        auto desc = std::make_shared<const ObjectDesc>(reader.Object(*parsed.Value, "(root)", 0));
+        return std::make_shared<Engine::Template>(name, [desc](Engine::GameObject& root) { Fill(root, *desc); });
     } catch (const std::exception& e) {
         error = file + ": " + e.what();
         return nullptr;
@@ -153,11 +153,11 @@ std::optional<Engine::SceneBuilder> ParseContentScene(std::string_view text, con
         const auto& j = *parsed.Value;
         if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) Reader::Fail("objects", "expected an array");
         Reader reader;
-        auto specs = std::make_shared<std::vector<ObjectSpec>>();
+        auto descs = std::make_shared<std::vector<ObjectDesc>>();
         for (size_t i = 0; i < j["objects"].size(); ++i)
-            specs->push_back(reader.Object(j["objects"][i], "objects[" + std::to_string(i) + "]", 0));
-        return Engine::SceneBuilder([specs](Engine::World& world) {
-            for (const ObjectSpec& s : *specs) {
+            descs->push_back(reader.Object(j["objects"][i], "objects[" + std::to_string(i) + "]", 0));
+        return Engine::SceneBuilder([descs](Engine::World& world) {
+            for (const ObjectDesc& s : *descs) {
                 Engine::GameObject* o = world.CreateGameObject(s.Name);
                 Fill(*o, s);
                 if (!s.Active) o->SetActive(false);

@@ -23,18 +23,6 @@ std::string QueryValue(const Request& request, const char* key) {
     return it == request.Query.end() ? std::string() : it->second;
 }
 
-template <class T>
-bool Read(const json& obj, const char* key, T& out, const std::string& where, std::string& error) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return true;
-    try {
-        out = it->get<T>();
-        return true;
-    } catch (const std::exception&) {
-        error = where + "." + key + ": wrong type";
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -49,7 +37,7 @@ bool AdConsentScenario::Parse(const json& scenario, AdConsentScenario& out, std:
             error = "consent: expected an object";
             return false;
         }
-        if (!Read(*it, "region", out.Region, "consent", error)) return false;
+        if (!ReadMember(*it, "region", out.Region, "consent", error)) return false;
         if (!IsRegion(out.Region)) {
             error = "consent.region: expected EEA or other";
             return false;
@@ -71,10 +59,10 @@ bool AdConsentScenario::Parse(const json& scenario, AdConsentScenario& out, std:
                 return false;
             }
             AdmobFormatScenario s;
-            if (!Read(f, "fill_rate", s.FillRate, where, error) || !Read(f, "value_micros", s.ValueMicros, where, error) ||
-                !Read(f, "currency", s.Currency, where, error) || !Read(f, "network", s.Network, where, error) ||
-                !Read(f, "ad_source", s.AdSource, where, error) || !Read(f, "adapter_info", s.AdapterInfo, where, error) ||
-                !Read(f, "show_seconds", s.ShowSeconds, where, error))
+            if (!ReadMember(f, "fill_rate", s.FillRate, where, error) || !ReadMember(f, "value_micros", s.ValueMicros, where, error) ||
+                !ReadMember(f, "currency", s.Currency, where, error) || !ReadMember(f, "network", s.Network, where, error) ||
+                !ReadMember(f, "ad_source", s.AdSource, where, error) || !ReadMember(f, "adapter_info", s.AdapterInfo, where, error) ||
+                !ReadMember(f, "show_seconds", s.ShowSeconds, where, error))
                 return false;
             if (s.FillRate < 0.0 || s.FillRate > 1.0 || s.ValueMicros < 0 || s.ShowSeconds < 0.0) {
                 error = where + ": fill_rate must be within 0..1, value_micros and show_seconds >= 0";

@@ -23,18 +23,18 @@ bool Matches(const std::string& pattern, const std::string& file) {
 bool ParseRange(const std::string& header, std::int64_t size, std::int64_t& first, std::int64_t& last, bool& satisfiable) {
     const std::string prefix = "bytes=";
     if (header.rfind(prefix, 0) != 0) return false;
-    const std::string spec = header.substr(prefix.size());
-    const auto dash = spec.find('-');
-    if (dash == std::string::npos || spec.find(',') != std::string::npos || dash == 0) return false;
+    const std::string range = header.substr(prefix.size());
+    const auto dash = range.find('-');
+    if (dash == std::string::npos || range.find(',') != std::string::npos || dash == 0) return false;
     const auto parse = [](std::string_view text, std::int64_t& out) {
         auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
         return ec == std::errc() && p == text.data() + text.size() && out >= 0;
     };
-    if (!parse(std::string_view(spec).substr(0, dash), first)) return false;
+    if (!parse(std::string_view(range).substr(0, dash), first)) return false;
     last = size - 1;
-    if (dash + 1 < spec.size()) {
+    if (dash + 1 < range.size()) {
         std::int64_t end = 0;
-        if (!parse(std::string_view(spec).substr(dash + 1), end) || end < first) return false;
+        if (!parse(std::string_view(range).substr(dash + 1), end) || end < first) return false;
         last = std::min(end, size - 1);
     }
     satisfiable = first < size;

@@ -10,18 +10,6 @@ namespace {
 const EndpointBehaviour kAnswering{};
 const AdFormatScenario kFilling{};
 
-template <class T>
-bool Read(const nlohmann::json& obj, const char* key, T& out, const std::string& where, std::string& error) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return true;
-    try {
-        out = it->get<T>();
-        return true;
-    } catch (const std::exception&) {
-        error = where + "." + key + ": wrong type";
-        return false;
-    }
-}
 
 // The content section: {"bytes_per_second": N, "not_found": [file], "corrupt": [{"file", "offset"}],
 // "cut": [{"file", "after_bytes", "times"}]}.
@@ -30,7 +18,7 @@ bool ParseContent(const nlohmann::json& c, ContentScenario& out, std::string& er
         error = "content: expected an object";
         return false;
     }
-    if (!Read(c, "bytes_per_second", out.BytesPerSecond, "content", error)) return false;
+    if (!ReadMember(c, "bytes_per_second", out.BytesPerSecond, "content", error)) return false;
     if (out.BytesPerSecond < 0) {
         error = "content.bytes_per_second: must be >= 0";
         return false;
@@ -65,7 +53,7 @@ bool ParseContent(const nlohmann::json& c, ContentScenario& out, std::string& er
                 return false;
             }
             fault.File = f["file"].get<std::string>();
-            if (!Read(f, offsetKey, fault.Offset, at, error) || !Read(f, "times", fault.Times, at, error)) return false;
+            if (!ReadMember(f, offsetKey, fault.Offset, at, error) || !ReadMember(f, "times", fault.Times, at, error)) return false;
             if (fault.Offset < 0 || fault.Times < 0) {
                 error = at + ": " + offsetKey + " and times must be >= 0";
                 return false;
@@ -102,7 +90,7 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
         return std::nullopt;
     }
     Scenario s = EverythingAnswers();
-    if (!Read(j, "seed", s.Seed, "scenario", error)) return std::nullopt;
+    if (!ReadMember(j, "seed", s.Seed, "scenario", error)) return std::nullopt;
     if (auto it = j.find("endpoints"); it != j.end()) {
         if (!it->is_object()) {
             error = "endpoints: expected an object";
@@ -115,8 +103,8 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
                 return std::nullopt;
             }
             EndpointBehaviour b;
-            if (!Read(e, "latency_ms", b.LatencyMs, where, error) || !Read(e, "failure_rate", b.FailureRate, where, error) ||
-                !Read(e, "throttled", b.Throttled, where, error) || !Read(e, "never_answer", b.NeverAnswer, where, error))
+            if (!ReadMember(e, "latency_ms", b.LatencyMs, where, error) || !ReadMember(e, "failure_rate", b.FailureRate, where, error) ||
+                !ReadMember(e, "throttled", b.Throttled, where, error) || !ReadMember(e, "never_answer", b.NeverAnswer, where, error))
                 return std::nullopt;
             if (b.LatencyMs < 0 || b.FailureRate < 0.0 || b.FailureRate > 1.0) {
                 error = where + ": latency_ms must be >= 0 and failure_rate within 0..1";
@@ -137,9 +125,9 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
                 return std::nullopt;
             }
             AdFormatScenario f;
-            if (!Read(a, "fill_rate", f.FillRate, where, error) ||
-                !Read(a, "revenue_micros", f.RevenueMicros, where, error) || !Read(a, "network", f.Network, where, error) ||
-                !Read(a, "show_seconds", f.ShowSeconds, where, error) || !Read(a, "outcome", f.Outcome, where, error))
+            if (!ReadMember(a, "fill_rate", f.FillRate, where, error) ||
+                !ReadMember(a, "revenue_micros", f.RevenueMicros, where, error) || !ReadMember(a, "network", f.Network, where, error) ||
+                !ReadMember(a, "show_seconds", f.ShowSeconds, where, error) || !ReadMember(a, "outcome", f.Outcome, where, error))
                 return std::nullopt;
             if (f.Outcome != "complete" && f.Outcome != "display_failed" && f.Outcome != "late_reward") {
                 error = where + ".outcome: expected complete, display_failed or late_reward";
@@ -153,8 +141,8 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
             error = "remote_config: expected an object";
             return std::nullopt;
         }
-        if (!Read(*it, "outcome", s.ConfigOutcome, "remote_config", error) ||
-            !Read(*it, "max_age_seconds", s.ConfigMaxAgeSeconds, "remote_config", error))
+        if (!ReadMember(*it, "outcome", s.ConfigOutcome, "remote_config", error) ||
+            !ReadMember(*it, "max_age_seconds", s.ConfigMaxAgeSeconds, "remote_config", error))
             return std::nullopt;
         if (s.ConfigOutcome != "ok" && s.ConfigOutcome != "throttled" && s.ConfigOutcome != "error" &&
             s.ConfigOutcome != "pending") {

@@ -18,6 +18,21 @@
 
 namespace Backend {
 
+// Reads the member `key` of a scenario object into `out` when it is there; false with
+// "where.key: wrong type" in `error` when it cannot be read as a T.
+template <class T>
+bool ReadMember(const nlohmann::json& obj, const char* key, T& out, const std::string& where, std::string& error) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return true;
+    try {
+        out = it->template get<T>();
+        return true;
+    } catch (const std::exception&) {
+        error = where + "." + key + ": wrong type";
+        return false;
+    }
+}
+
 struct EndpointBehaviour {
     int LatencyMs = 0;         // the answer comes this late
     double FailureRate = 0.0;  // share of requests answered 503

@@ -11,20 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-// Parses a request body that must be a JSON object; `out` is an error response when it is not.
-bool ParseBody(const Request& request, json& body, Response& out) {
-    if (!Engine::JsonNestingWithin(request.Body, ServiceBackend::MaxRequestNesting)) {
-        out = Error(400, "the body nests deeper than " + std::to_string(ServiceBackend::MaxRequestNesting) + " levels");
-        return false;
-    }
-    body = json::parse(request.Body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
-        out = Error(400, "the body is not a JSON object");
-        return false;
-    }
-    return true;
-}
-
 std::uint64_t Fnv1a(std::string_view s) {
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : s) {

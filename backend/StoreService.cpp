@@ -51,19 +51,6 @@ bool WritePrivate(const std::filesystem::path& file, const std::string& text, st
     return true;
 }
 
-bool ParseObject(const Request& request, json& body, Response& out) {
-    if (!Engine::JsonNestingWithin(request.Body, ServiceBackend::MaxRequestNesting)) {
-        out = Error(400, "the body nests too deep");
-        return false;
-    }
-    body = json::parse(request.Body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
-        out = Error(400, "the body is not a JSON object");
-        return false;
-    }
-    return true;
-}
-
 bool IsProductId(std::string_view id) {
     if (id.empty() || id.size() > 100) return false;
     for (char c : id) {
@@ -273,7 +260,7 @@ Response StoreService::Products(const Request&) {
 Response StoreService::Purchase(const Request& request) {
     json body;
     Response bad;
-    if (!ParseObject(request, body, bad)) return bad;
+    if (!ParseBody(request, body, bad)) return bad;
     const std::string account = Text(body, "account"), productId = Text(body, "product_id");
     if (!IsSafeId(account)) return Error(400, "account: expected letters, digits, '-' or '_'");
     const StoreProduct* product = IsProductId(productId) ? Find(productId) : nullptr;
@@ -325,7 +312,7 @@ Response StoreService::Purchase(const Request& request) {
 Response StoreService::Confirm(const Request& request) {
     json body;
     Response bad;
-    if (!ParseObject(request, body, bad)) return bad;
+    if (!ParseBody(request, body, bad)) return bad;
     const std::string account = Text(body, "account"), id = Text(body, "transaction_id");
     if (!IsSafeId(account) || !IsSafeId(id)) return Error(400, "account and transaction_id: expected letters, digits, '-' or '_'");
     _findTransaction.Reset();
@@ -358,7 +345,7 @@ Response StoreService::Pending(const Request& request) {
 Response StoreService::Restore(const Request& request) {
     json body;
     Response bad;
-    if (!ParseObject(request, body, bad)) return bad;
+    if (!ParseBody(request, body, bad)) return bad;
     const std::string account = Text(body, "account");
     if (!IsSafeId(account)) return Error(400, "account: expected letters, digits, '-' or '_'");
     Sql::Statement s = _db.Prepare(
