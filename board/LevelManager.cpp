@@ -498,6 +498,19 @@ void LevelManager::OnCardMovedToParkingSlot(CarController* carController) {
 
 void LevelManager::SetValueChallenge(CarType carType) { _challengeTemp.Count(carType); }
 
+ChallengeTemp LevelManager::ChallengeTempAtEnd() const {
+    ChallengeTemp counts = _challengeTemp;
+    // A slot lets go of its car when the car's last passenger sits down (and counts it then), so a
+    // car still held whose seats are all taken is one that fills after the win.
+    const auto boarding = [&counts](const ParkingSlotController* slot) {
+        const CarController* car = slot ? slot->GetCarController() : nullptr;
+        if (car && car->IsFull()) counts.Count(car->GetCarType());
+    };
+    for (const auto& slot : _parkingSlots) boarding(slot.Get());
+    boarding(_vipParkingSlot.Get());
+    return counts;
+}
+
 Engine::Task<> LevelManager::FillAllParkingCar() {
     UITouchHandler::EnabledTouch = false;
     const Engine::Ref<CustomerLineController> lineRef = _customerLineController;

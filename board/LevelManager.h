@@ -156,6 +156,10 @@ public:
     const LevelConfig* GetLevelConfig() const { return _levelConfig.get(); }
     CustomerLineController* GetCustomerLineController() const;
     const ChallengeTemp& GetChallengeTemp() const { return _challengeTemp; }
+    // The level's filled cars as a win finds them: those already counted, plus every parked car
+    // whose seats are all taken by passengers still walking to it. A level is won as soon as the
+    // line is empty, before its last cars have filled, and those cars count too.
+    ChallengeTemp ChallengeTempAtEnd() const;
     // Every car of the level in creation order (cars of tunnels appended); may hold gone cars.
     std::vector<CarController*> Cars() const;
     std::vector<ParkingSlotController*> ParkingSlots() const;

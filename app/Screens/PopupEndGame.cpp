@@ -133,7 +133,7 @@ void PopupEndGame::Init(const bool isWin) {
         LevelManager* board = LevelManager::Instance();
         if (board) {
             int counted = 0;
-            for (const auto& [carType, count] : board->GetChallengeTemp()) {
+            for (const auto& [carType, count] : board->ChallengeTempAtEnd()) {
                 for (const int wanted : challenge->ItemRequireType)
                     if (static_cast<int>(carType) == wanted) counted += count.value;
             }

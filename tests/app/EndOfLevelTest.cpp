@@ -21,6 +21,7 @@
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
 #include "board/ParkingSlotController.h"
+#include "vehicles/CarController.h"
 #include "engine/Storage.h"
 #include "engine/Ui/Canvas.h"
 #include "engine/Ui/UiSystem.h"
@@ -288,6 +289,23 @@ TEST_F(ScreensOnBoardTest, AWinCountsTheChallengesVehiclesAndUnlocksTheItemsOnce
     Board()->SetValueChallenge(CarType::Slot10);  // challenge 0 counts cars of four seats only
     End(true);
     EXPECT_EQ(Model().ItemUnlocks(), (std::vector<int>{5, 3}));
+    EXPECT_EQ(Model().GameData().Challenge.Value, 2.f);
+}
+
+// The board decides a win when the line empties, while its last passengers still walk to their
+// cars: those cars fill after the popup has credited the level, and must count all the same.
+TEST_F(ScreensOnBoardTest, AWinPlayedOnTheBoardCountsTheCarsStillBoarding) {
+    Start(1);  // two cars of four seats; challenge 0 counts cars of four seats
+    for (CarController* car : Board()->Cars()) {
+        ASSERT_TRUE(car && car->IsInteractable());
+        car->OnTouched();
+        hw.Seconds(0.3);
+    }
+    for (int i = 0; i < 900 && !Popup<PopupEndGame>(); ++i) hw.Frame();
+    PopupEndGame* popup = Popup<PopupEndGame>();
+    ASSERT_TRUE(popup && popup->IsWin());
+    EXPECT_EQ(Model().GameData().Challenge.Value, 2.f);
+    hw.Seconds(3.0);  // the last passengers sit down: nothing is counted twice
     EXPECT_EQ(Model().GameData().Challenge.Value, 2.f);
 }
 
