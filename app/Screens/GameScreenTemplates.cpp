@@ -183,9 +183,13 @@ void BuildMain(GameObject& root) {
     root.AddComponent<Engine::UiImage>()->Color = Sky;
     Transform& t = root.GetTransform();
     auto* screen = root.AddComponent<ScreenMainGame>();
-    GoldCounter(t, TopLeft, {24.f + 165.f, -94.f});
-    Engine::UiImage* levelPill = Place(Panel(t, "LevelBar", NavySoft, {330.f, 104.f}, 52.f), Top, {0.f, -94.f});
-    screen->_txtLevel = Label(levelPill->GetTransform(), "Level", "Level 1", 62.f, {290.f, 90.f}, White);
+    // The top bar as the play screen has it, so "Level N" never covers the counter's "+".
+    GoldCounter(t, TopLeft, {20.f + 150.f, -94.f});
+    Engine::UiImage* levelPill = Place(Panel(t, "LevelBar", NavySoft, {280.f, 104.f}, 52.f), Top, {0.f, -94.f});
+    screen->_txtLevel = Label(levelPill->GetTransform(), "Level", "Level 1", 62.f, {0.f, 0.f}, White);
+    RectTransform* levelArea = screen->_txtLevel->GetGameObject().GetComponent<RectTransform>();
+    levelArea->Stretch();
+    levelArea->SetSizeDelta({-44.f, -16.f});
     screen->_btnChallenge = Place(IconButton(t, "Challenge", "icon_gift", Purple, 128.f), TopRight, {-24.f - 64.f - 144.f, -94.f});
     screen->_btnSettings = Place(IconButton(t, "Settings", "icon_settings", Blue, 128.f), TopRight, {-24.f - 64.f, -94.f});
     UIChallengeProgress* progress = Place(ChallengeBar(t, "ChallengeProgress", {700.f, 110.f}), Top, {0.f, -250.f});

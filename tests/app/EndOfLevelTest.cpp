@@ -558,6 +558,36 @@ TEST_P(ScreenLayoutTest, ThePlayScreenAndEveryPopupShowWholeReachableButtons) {
         Press(popup, "Close");
     }
     CheckWhatThePlayerSees("board 3");
+    PopupManager::Instance()->ClearAll();
+    hw.Frame();
+
+    // The challenge popup with a tier to claim, and the win panel.
+    Model().SetValueChallenge(25);
+    play->_btnChallenge->Click();
+    CheckWhatThePlayerSees("challenge");
+    PopupManager::Instance()->ClearAll();
+    hw.Frame();
+    End(true);
+    CheckWhatThePlayerSees("win");
+    PopupManager::Instance()->ClearAll();
+    hw.Frame();
+
+    // The main screen with its collection, held on show.
+    Model().SetItemUnlock(7);
+    GUIManager* gui = GUIManager::Instance();
+    auto* main = dynamic_cast<ScreenMainGame*>(gui->LoadScreen(GUIManager::MainScreenName));
+    ASSERT_TRUE(main);
+    main->StayOnActive = true;
+    gui->SetScreen(GUIManager::MainScreenName);
+    hw.Frame();
+    CheckWhatThePlayerSees("main");
+    // "Level N" stands clear of the gold counter's "+", as on the play screen.
+    LayOut();
+    const Engine::Rect mainLevel = main->_txtLevel->GetTransform().Parent()->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    auto* mainShop = FindDeep<Engine::Button>(main->GetTransform(), "Shop");
+    ASSERT_TRUE(mainShop);
+    const Engine::Rect mainPlus = mainShop->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    EXPECT_GE(mainLevel.X, mainPlus.X + mainPlus.Width) << "the level's backing covers the \"+\"";
 }
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenLayoutTest,
                          ::testing::Values(WindowCase{540, 960}, WindowCase{1080, 1920}, WindowCase{1280, 720},
