@@ -24,6 +24,7 @@
 #include "vehicles/CarController.h"
 #include "engine/Storage.h"
 #include "engine/Ui/Canvas.h"
+#include "engine/Ui/UiFactory.h"
 #include "engine/Ui/UiSystem.h"
 #include "monetization/MAXManager.h"
 #include "services/SoundManager.h"
@@ -406,6 +407,46 @@ TEST_F(ScreensOnBoardTest, SoundOffSilencesBothAndIsSaved) {
     const auto reloaded = GameModel::Load(game->GameConfig());
     EXPECT_TRUE(reloaded->IsSoundOn());
     EXPECT_FALSE(reloaded->IsVibrateOn());
+}
+
+// The play layout's exit (neither screen opens it today) leaves the level for the main screen, which
+// starts the same level again under a new attempt; a second press while it goes does nothing more.
+TEST_F(ScreensOnBoardTest, LeavingThroughSettingsPlaysTheSameLevelAgainOnce) {
+    Start(20);
+    auto* popup = PopupManager::Instance()->Open<PopupSettings>("PopupSettings");
+    ASSERT_TRUE(popup);
+    popup->Setup(true);
+    ASSERT_TRUE(popup->_btnExitPlay->GetGameObject().ActiveInHierarchy());
+    const int gameId = game->GameId;
+    Press(popup, "ExitPlay");
+    popup->OnExitPlayButtonClick();
+    hw.Frame();
+    EXPECT_FALSE(Popup<PopupSettings>());
+    EXPECT_EQ(GUIManager::Instance()->CurrentScreen(), GUIManager::PlayScreenName);
+    EXPECT_EQ(game->GameId, gameId + 1);
+    EXPECT_EQ(Model().CurLevel(), 19);
+    EXPECT_EQ(Board()->GetLevelConfig()->Level, 20);
+}
+
+// A counter shows its own resource as the model holds it and hears no other.
+TEST_F(ScreensOnBoardTest, ACounterShowsItsResourceAndIgnoresTheOthers) {
+    Start(20, 1250.f);
+    Engine::GameObject* object = hw.World().CreateGameObject("SortCounter");
+    auto* counter = object->AddComponent<UIResource>();
+    counter->_type = Game::Domain::ResourceType::Sort;
+    counter->_txtValue = Engine::UiFactory::CreateText(object->GetTransform(), "Value", "", 40.f, {100.f, 50.f});
+    hw.Frame();
+    EXPECT_EQ(counter->_txtValue->GetText(), "0");
+    EXPECT_EQ(Play()->_uiGolds->_txtValue->GetText(), "1250");
+    Model().AddShuffle(2.f);
+    EXPECT_EQ(counter->_txtValue->GetText(), "0");
+    Model().AddSort(3.f);
+    EXPECT_EQ(counter->_txtValue->GetText(), "3");
+    hw.World().Destroy(object);
+    hw.Frame();
+    Model().AddSort(1.f);  // a destroyed counter is no longer told
+    Model().AddGold(-1250.f);
+    EXPECT_EQ(Play()->_uiGolds->_txtValue->GetText(), "0");
 }
 
 TEST(CollectionPagesTest, PagesRunToTheLargestUnlockedItem) {
