@@ -22,6 +22,7 @@
 #include "board/MainGameScene.h"
 #include "board/ParkingSlotController.h"
 #include "vehicles/CarController.h"
+#include "engine/Math.h"
 #include "engine/Storage.h"
 #include "engine/Ui/Canvas.h"
 #include "engine/Ui/UiFactory.h"
@@ -291,6 +292,32 @@ TEST_F(ScreensOnBoardTest, AWinCountsTheChallengesVehiclesAndUnlocksTheItemsOnce
     End(true);
     EXPECT_EQ(Model().ItemUnlocks(), (std::vector<int>{5, 3}));
     EXPECT_EQ(Model().GameData().Challenge.Value, 2.f);
+}
+
+// Without collection items the win panel tells its gold, Well Done flies it and the next level
+// comes up on the same play screen, its item hidden.
+TEST_F(ScreensOnBoardTest, WithoutCollectionItemsWellDoneStaysInPlayAndTheNextLevelShowsNoItem) {
+    Start(4, 40.f);  // level 5 puts an item at stake
+    auto config = std::make_shared<GameConfig>(game->GameConfig());
+    config->HasUnlockItems = false;
+    game->SetGameConfig(config);
+    const float reward = Board()->GetLevelConfig()->GoldReward;
+    ASSERT_GT(reward, 0.f);
+    std::vector<std::string> screens;
+    ScreenEvents::Listener().OnScreen = [&screens](const std::string& name) { screens.push_back(name); };
+    PopupEndGame* popup = End(true);
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->_txtGoldReward->GetGameObject().ActiveSelf());
+    EXPECT_EQ(popup->_txtGoldReward->GetText(), "+" + Engine::NumberText::General(reward));
+    EXPECT_TRUE(Model().ItemUnlocks().empty());
+    Press(popup, "WellDone");
+    hw.Seconds(3.0);
+    Settle();
+    EXPECT_EQ(screens, std::vector<std::string>{GUIManager::PlayScreenName});
+    EXPECT_EQ(Board()->GetLevelConfig()->Level, 5);
+    EXPECT_FALSE(Board()->GetLevelConfig()->ItemRewards.empty());
+    EXPECT_FALSE(Play()->_itemGroup->ActiveSelf());
+    EXPECT_EQ(Play()->_uiGolds->_txtValue->GetText(), Engine::NumberText::General(40.f + reward)) << "the coins landed";
 }
 
 // The board decides a win when the line empties, while its last passengers still walk to their
