@@ -268,7 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const fs::path& f) { fs::create_directories(f / "x"); },
                 "is left as it is and this game is not saved", Game, true},
         Hostile{"SettingsNestedDeep", "data/settings.json", [](const fs::path& f) { Write(f, Nested(100'000)); },
-                "settings.json\" cannot be used (malformed JSON: [0][0]", Game, true}),
+                "settings.json\" cannot be used (malformed JSON: [0][0]", Game, true},
+        // The embedded services' own state: the game plays on without them, as without a network.
+        Hostile{"ServicesKeyDamaged", "data/services/store-signing-key",
+                [](const fs::path& f) {
+                    fs::create_directories(f.parent_path());
+                    Write(f, "garbage\n");
+                },
+                "store-signing-key: not a signing key (64 hex digits); the game plays on without its services", Game,
+                true}),
     [](const ::testing::TestParamInfo<Hostile>& c) { return std::string(c.param.Name); });
 
 // What the player had is still there after a start with a damaged file of theirs: as the file
