@@ -518,7 +518,9 @@ int Generate(const std::vector<std::string>& words) {
     }
     const auto out = args->Values.find("--out");
     if (out != args->Values.end()) fs::create_directories(out->second);
-    const auto [lo, hi] = ScoreBand(options.Difficulty);
+    // Named, not bound: clang before 16 cannot capture a structured binding in a lambda.
+    const std::pair<double, double> band = ScoreBand(options.Difficulty);
+    const double lo = band.first, hi = band.second;
     auto nameOf = [](int number) { return "Level" + std::to_string(number) + ".json"; };
     Progress progress("generate", options.Count);
     progress.At(0, nameOf(options.FirstNumber));
