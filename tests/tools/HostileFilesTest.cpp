@@ -339,19 +339,31 @@ TEST_F(HostileFile, SaveWithoutReadPermissionIsKeptAndReplacedByOneThePlayerCanR
     EXPECT_EQ(after, 1);
 }
 
-// corvane-sim saves nothing, so it makes no data folder where the game would keep one.
-TEST_F(HostileFile, SimulatorMakesNoDataFolder) {
-    const fs::path home = _dir / "home";
-    fs::create_directories(home);
-    const std::string command = "cd " + TestSupport::ShellQuote(_dir.string()) +
-                                " && env -u CORVANE_DATA_DIR HOME=" + TestSupport::ShellQuote(home.string()) +
-                                " XDG_DATA_HOME=" + TestSupport::ShellQuote((home / "share").string()) +
-                                " timeout 120 " + TestSupport::ShellQuote(CORVANE_SIM_PATH) +
-                                " --level 1 --do 'tap car 0; wait 2; sort' > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2);
-    EXPECT_TRUE(fs::is_empty(home)) << "something was made in the home folder";
+// The tools save nothing, so they make no data folder where the game would keep one (and read no
+// settings from it).
+TEST_F(HostileFile, ToolsMakeNoDataFolder) {
+    const std::string level = (fs::path(CORVANE_RESOURCE_DIR) / "LevelConfig/Level1.json").string();
+    const struct {
+        const char* Program;
+        std::string Args;
+    } runs[] = {
+        {CORVANE_SIM_PATH, " --level 1 --do 'tap car 0; wait 2; sort'"},
+        {CORVANE_LEVELS_PATH, " validate " + TestSupport::ShellQuote(level)},
+    };
+    for (const auto& run : runs) {
+        const fs::path home = _dir / "home";
+        fs::remove_all(home);
+        fs::create_directories(home);
+        const std::string command = "cd " + TestSupport::ShellQuote(_dir.string()) +
+                                    " && env -u CORVANE_DATA_DIR HOME=" + TestSupport::ShellQuote(home.string()) +
+                                    " XDG_DATA_HOME=" + TestSupport::ShellQuote((home / "share").string()) +
+                                    " timeout 120 " + TestSupport::ShellQuote(run.Program) + run.Args +
+                                    " > /dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << run.Program;
+        EXPECT_NE(WEXITSTATUS(status), 2) << run.Program;
+        EXPECT_TRUE(fs::is_empty(home)) << run.Program << " made something in the home folder";
+    }
 }
 
 }  // namespace
