@@ -1,7 +1,6 @@
 #include "backend/Scenario.h"
 #include "engine/JsonFile.h"
 
-
 namespace Backend {
 namespace {
 

@@ -236,7 +236,8 @@ TEST_F(StorageTest, BackupOfAFileThatCannotBeReadKeepsItByLink) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 12) GTEST_SKIP() << "this user reads files of mode 000";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no backup, 2 no rewrite, 3 the backup is not the original, 10 no user switch";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1 no backup, 2 no rewrite, 3 the backup is not the original, 10 no user switch";
 }
 
 TEST_F(StorageTest, StaleTemporariesOfOneTargetAreRemovedAndNothingElse) {

@@ -155,7 +155,8 @@ TEST(RemoteConfigCache, DamagedCacheIsIgnoredWithItsReason) {
          "nesting deeper than 64 levels"},
         {[&] { std::ofstream(file) << R"({"values": {"test": "x"}, "etag": "e", "fetched_at": 1e400})"; },
          "fetched_at: number overflow parsing '1e400'"},
-        {[&] { std::ofstream(file) << R"({"values": {"test": "x"}, "etag": "e"})"; }, "expected values, etag and fetched_at"},
+        {[&] { std::ofstream(file) << R"({"values": {"test": "x"}, "etag": "e"})"; },
+         "expected values, etag and fetched_at"},
         {[&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
     };
     for (const auto& c : cases) {
