@@ -651,7 +651,8 @@ TEST_P(ScreenLayoutTest, ThePlayScreenAndEveryPopupShowWholeReachableButtons) {
     CheckWhatThePlayerSees("main");
     // "Level N" stands clear of the gold counter's "+", as on the play screen.
     LayOut();
-    const Engine::Rect mainLevel = main->_txtLevel->GetTransform().Parent()->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
+    Engine::GameObject& mainPill = main->_txtLevel->GetTransform().Parent()->GetGameObject();
+    const Engine::Rect mainLevel = mainPill.GetComponent<Engine::RectTransform>()->ScreenRect();
     auto* mainShop = FindDeep<Engine::Button>(main->GetTransform(), "Shop");
     ASSERT_TRUE(mainShop);
     const Engine::Rect mainPlus = mainShop->GetGameObject().GetComponent<Engine::RectTransform>()->ScreenRect();
