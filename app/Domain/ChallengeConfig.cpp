@@ -4,6 +4,7 @@
 #include "board/BoardTypes.h"
 #include "board/LevelConfig.h"
 #include "engine/Log.h"
+#include "engine/Math.h"
 
 #include <cmath>
 
@@ -88,7 +89,7 @@ std::shared_ptr<ChallengeConfig> ChallengeConfig::FromJson(const nlohmann::json&
         const std::string at = "_challengeDict[" + key + "]";
         // A tier of 0 vehicles or fewer would be reached without playing, over and over.
         if (!(data.ValueRequire > 0.f) || !std::isfinite(data.ValueRequire))
-            problems.Add(at + ".ValueRequire", "must be greater than 0, got " + std::to_string(data.ValueRequire));
+            problems.Add(at + ".ValueRequire", "must be greater than 0, got " + Engine::NumberText::General(data.ValueRequire));
         if (data.Rewards.empty()) problems.Add(at + ".Rewards", "lists no tier");
         if (data.ItemRequireType.empty()) problems.Add(at + ".ItemRequireType", "lists no car type");
         for (std::size_t i = 0; i < data.ItemRequireType.size(); ++i) {
@@ -102,7 +103,7 @@ std::shared_ptr<ChallengeConfig> ChallengeConfig::FromJson(const nlohmann::json&
             if (reward.RewardTye < 0 || reward.RewardTye > static_cast<int>(RewardTye::Helicopter))
                 problems.Add(r + ".RewardTye", "unknown reward type " + std::to_string(reward.RewardTye));
             if (!(reward.Value >= 0.f) || !std::isfinite(reward.Value))
-                problems.Add(r + ".Value", "must be 0 or more, got " + std::to_string(reward.Value));
+                problems.Add(r + ".Value", "must be 0 or more, got " + Engine::NumberText::General(reward.Value));
         }
     }
     problems.ThrowIfAny();

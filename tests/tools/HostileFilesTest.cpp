@@ -253,6 +253,17 @@ INSTANTIATE_TEST_SUITE_P(
                     });
                 },
                 "CustomerConfig.json: CustomerSpeed: 1e+30 is faster than 200 units a second", Game, true},
+        // The screens' content: without it the game plays on with no challenge or no collection.
+        Hostile{"ChallengeTierOfNoVehicles", "res/ChallengeConfig.json",
+                [](const fs::path& f) {
+                    Asset(f, "ChallengeConfig.json", [](std::string text) {
+                        return Replaced(text, "\"ValueRequire\": 10", "\"ValueRequire\": 0");
+                    });
+                },
+                "ChallengeConfig.json: _challengeDict[challenge_0].ValueRequire: must be greater than 0, got 0", Game,
+                true},
+        Hostile{"ItemsNestedDeep", "res/ItemsConfig.json", [](const fs::path& f) { Write(f, Nested(100'000)); },
+                "ItemsConfig.json: malformed JSON: [0][0]", Game, true},
         // The player's own files: kept aside, never lost; the game plays on.
         Hostile{"SaveNestedDeep", "data/corvane-save.json", [](const fs::path& f) { Write(f, Nested(100'000)); },
                 ">>> Parse GameSave error: malformed JSON: [0][0]", Game, true},
