@@ -82,12 +82,32 @@ TEST(BackendTest, ScenarioOutcomesOfRemoteConfigurationAndEndpoints) {
     }
 }
 
-TEST(BackendTest, BadScenarioNamesTheField) {
+TEST(BackendTest, BadScenarioNamesTheFileAndTheField) {
+    struct Case {
+        const char* Text;
+        const char* Named;
+    };
+    const Case cases[] = {
+        {R"({"endpoints":{"config":{"failure_rate":2}}})", "endpoints.config"},
+        {R"({"endpoints":{"confg":{"never_answer":true}}})", "endpoints.confg: no such endpoint"},
+        {R"({"ads":{"rewarded":{"outcome":"maybe"}}})", "ads.rewarded.outcome"},
+        {R"({"ads":{"reward":{"fill_rate":0}}})", "ads.reward: no such format"},
+        {R"({"ads":{"banner":{"fill_rate":1.5}}})", "ads.banner: fill_rate"},
+        {R"({"endpoints":{"health":{"latency_ms":1e400}}})", "endpoints.health.latency_ms"},
+        {R"({"seed": 1,)", "scenario.json: "},
+    };
+    const auto dir = TestSupport::MakeTempDir("bad-scenario");
+    for (const Case& c : cases) {
+        const auto file = dir / "scenario.json";
+        std::ofstream(file) << c.Text;
+        std::string error;
+        EXPECT_FALSE(Backend::Scenario::Load(file, error)) << c.Text;
+        EXPECT_NE(error.find("scenario.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Named), std::string::npos) << error;
+    }
     std::string error;
-    EXPECT_FALSE(Backend::Scenario::Parse(json::parse(R"({"endpoints":{"config":{"failure_rate":2}}})"), error));
-    EXPECT_NE(error.find("endpoints.config"), std::string::npos) << error;
-    EXPECT_FALSE(Backend::Scenario::Parse(json::parse(R"({"ads":{"rewarded":{"outcome":"maybe"}}})"), error));
-    EXPECT_NE(error.find("ads.rewarded.outcome"), std::string::npos) << error;
+    EXPECT_FALSE(Backend::Scenario::Load(dir, error));  // a folder under the name is refused at once
+    EXPECT_NE(error.find(dir.filename().string()), std::string::npos) << error;
 }
 
 TEST(BackendTest, EachEventIsStoredOnceHoweverOftenItIsSent) {

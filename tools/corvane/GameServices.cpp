@@ -4,6 +4,7 @@
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/Storage.h"
 #include "engine/World.h"
@@ -39,9 +40,14 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
     if (!url) {
         Backend::Scenario scenario = Backend::Scenario::EverythingAnswers();
         if (o.ScenarioFile) {
-            auto s = Backend::Scenario::Load(*o.ScenarioFile, error);
-            if (!s) return false;
-            scenario = std::move(*s);
+            // A scenario that cannot be used is said and set aside: the game plays on with every
+            // service answering, rather than not at all.
+            std::string why;
+            if (auto s = Backend::Scenario::Load(*o.ScenarioFile, why)) {
+                scenario = std::move(*s);
+            } else {
+                Engine::Log::Warning("Services scenario not used, every service answers: " + why);
+            }
         }
         _backend = std::make_unique<Backend::ServiceBackend>();
         if (!_backend->Open(Engine::Storage::DataDirectory() / "services", std::move(scenario), error)) return false;
