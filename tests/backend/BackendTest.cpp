@@ -236,6 +236,7 @@ TEST_F(HttpBackendTest, ETagRoundTripAndNeverAnsweringEndpointTimesOut) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(held.Status, 0);
     EXPECT_FALSE(held.Error.empty());
+    EXPECT_FALSE(held.Unreachable);  // connected, but no answer in time
     EXPECT_LT(ms, 2500.0);
 }
 
@@ -250,6 +251,7 @@ TEST_F(HttpBackendTest, UnreachableServerIsANoAnswerResult) {
     const Platform::HttpResult res = Send(r);
     EXPECT_EQ(res.Status, 0);
     EXPECT_FALSE(res.Error.empty());
+    EXPECT_TRUE(res.Unreachable);
 }
 
 int Sql(const std::filesystem::path& db, const char* query) {

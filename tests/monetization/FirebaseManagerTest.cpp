@@ -95,6 +95,7 @@ TEST_F(FirebaseManagerTest, FetchOutcomesOfTheBackendReachTheCallbacksAndInitSti
         fm->Init();
         ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
         EXPECT_EQ(fetched, std::vector<std::string>{c.Outcome});
+        EXPECT_TRUE(fm->IsFetchRemoteConfigFinish());  // the backend was reached: the fetch is over
         EXPECT_EQ(fm->GetRemoteConfigValue("test").StringValue(), "default text");
         world.World().Destroy(&fm->GetGameObject());
         world.Frame();
@@ -169,6 +170,8 @@ TEST_F(FirebaseManagerTest, OfflineEventsAreQueuedNotDroppedAndUserIdIsStable) {
     fm->Init();
     ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
     EXPECT_EQ(fetched, std::vector<std::string>{"error"});
+    EXPECT_FALSE(fm->IsFetchRemoteConfigFinish());  // offline: no fetch took place
+    EXPECT_EQ(fm->GetRemoteConfigValue("test").StringValue(), "default text");
     FirebaseManager::EventStartLevel("3", "1");
     FirebaseManager::EventFinishLevel("3", "1", "win");
     world.Frames(5);
