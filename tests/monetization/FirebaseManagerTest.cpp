@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(FirebaseManagerTest, RemoteValuesAreActivatedBeforeSuccessAndEachReadIsItsOwn) {
-    OverHttp(R"({"remote_config":{"values":{"test":"from the backend","test_number":"12","flag":"maybe"}}})");
+    OverTool(R"({"remote_config":{"values":{"test":"from the backend","test_number":"12","flag":"maybe"}}})");
     FirebaseManager* fm = Create();
     std::string valueWhenAnnounced;
     fm->OnFetchValuesSuccessCallbacks.push_back([&] { valueWhenAnnounced = fm->GetRemoteConfigValue("test").StringValue(); });
@@ -77,6 +77,7 @@ TEST_F(FirebaseManagerTest, RemoteValuesAreActivatedBeforeSuccessAndEachReadIsIt
     EXPECT_EQ(fm->GetRemoteConfigValue("missing").StringValue(), "");
 }
 
+// Against corvane-services itself, started by the test on a free port and ended with SIGTERM.
 TEST_F(FirebaseManagerTest, FetchOutcomesOfTheBackendReachTheCallbacksAndInitStillSucceeds) {
     struct Case {
         const char* Scenario;
@@ -90,7 +91,7 @@ TEST_F(FirebaseManagerTest, FetchOutcomesOfTheBackendReachTheCallbacksAndInitSti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Scenario);
-        OverHttp(c.Scenario);
+        OverTool(c.Scenario);
         FirebaseManager* fm = Create();
         fm->Init();
         ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
@@ -99,8 +100,7 @@ TEST_F(FirebaseManagerTest, FetchOutcomesOfTheBackendReachTheCallbacksAndInitSti
         EXPECT_EQ(fm->GetRemoteConfigValue("test").StringValue(), "default text");
         world.World().Destroy(&fm->GetGameObject());
         world.Frame();
-        Platform::Services::SetTransport(nullptr);  // closes the kept-alive connections first
-        server->Stop();
+        EXPECT_EQ(StopTool(), 0);  // a clean end, held requests released
         initSuccess = 0;
         fetched.clear();
     }
