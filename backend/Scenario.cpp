@@ -202,14 +202,15 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
 }
 
 std::optional<Scenario> Scenario::Load(const std::filesystem::path& file, std::string& error) {
-    // Read as every file of the game is: a regular file within limits, faults named by member.
+    // Read like every file the game reads: a regular file within the size and nesting limits (a FIFO
+    // or a device under the name is refused, not waited on), every fault named by its member.
     const Engine::JsonFile read = Engine::ReadJsonFile(file);
     if (!read) {
         error = read.Text();
         return std::nullopt;
     }
     auto s = Parse(*read.Value, error);
-    if (!s) error = read.File + ": " + error;
+    if (!s) error = file.string() + ": " + error;
     return s;
 }
 
