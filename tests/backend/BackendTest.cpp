@@ -83,7 +83,7 @@ TEST(BackendTest, ScenarioOutcomesOfRemoteConfigurationAndEndpoints) {
     }
 }
 
-TEST(BackendTest, BadScenarioNamesTheFileAndTheField) {
+TEST(BackendTest, BadScenarioNamesTheField) {
     struct Case {
         const char* Text;
         const char* Named;
@@ -94,25 +94,15 @@ TEST(BackendTest, BadScenarioNamesTheFileAndTheField) {
         {R"({"ads":{"rewarded":{"outcome":"maybe"}}})", "ads.rewarded.outcome"},
         {R"({"ads":{"reward":{"fill_rate":0}}})", "ads.reward: no such format"},
         {R"({"ads":{"banner":{"fill_rate":1.5}}})", "ads.banner: fill_rate"},
-        {R"({"endpoints":{"health":{"latency_ms":1e400}}})", "endpoints.health.latency_ms"},
-        {R"({"seed": 1,)", "scenario.json: "},
+        {R"({"endpoints":{"health":{"latency_ms":"slow"}}})", "endpoints.health.latency_ms"},
     };
-    const auto dir = TestSupport::MakeTempDir("bad-scenario");
     for (const Case& c : cases) {
-        const auto file = dir / "scenario.json";
-        std::ofstream(file) << c.Text;
         std::string error;
-        EXPECT_FALSE(Backend::Scenario::Load(file, error)) << c.Text;
-        EXPECT_NE(error.find("scenario.json"), std::string::npos) << error;
+        EXPECT_FALSE(Backend::Scenario::Parse(json::parse(c.Text), error)) << c.Text;
         EXPECT_NE(error.find(c.Named), std::string::npos) << error;
     }
-    std::string error;
-    EXPECT_FALSE(Backend::Scenario::Load(dir, error));  // a folder under the name is refused at once
-    EXPECT_NE(error.find(dir.filename().string()), std::string::npos) << error;
 }
 
-// A scenario file is read like every file of the game: nothing under its name is waited on or read
-// for ever, and every fault names the file and the member.
 TEST(BackendTest, BadScenarioFileIsRefusedWithItsNameAndNeverWaitedOn) {
     const std::filesystem::path dir = TestSupport::MakeTempDir("scenario-file");
     const auto write = [&dir](const char* name, const std::string& text) {
