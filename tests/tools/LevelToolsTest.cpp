@@ -498,6 +498,11 @@ TEST_F(LevelTools, ValidateCommandPrintsOneLinePerProblemAndASummary) {
 
     const CliRun passing = Run(CORVANE_LEVELS_PATH, {"validate", goodFile.string()});
     EXPECT_EQ(passing.Exit, 0) << passing.Out;
+    // Without replays the summary counts the solver's wins.
+    const CliRun unreplayed = Run(CORVANE_LEVELS_PATH, {"validate", goodFile.string(), "--no-replay"});
+    EXPECT_EQ(unreplayed.Exit, 0) << unreplayed.Out;
+    EXPECT_NE(unreplayed.Out.find("validated 1 level: 0 problems; 1 wins found (not replayed)"), std::string::npos)
+        << unreplayed.Out;
 }
 
 // ------------------------------------------------------------------ the solver
@@ -773,6 +778,14 @@ TEST_F(LevelTools, GenerateNamesTheOptionItCannotRead) {
         EXPECT_EQ(run.Exit, 2) << run.Out;
         EXPECT_NE(run.Out.find(c.Message), std::string::npos) << run.Out;
     }
+    // A folder that cannot be made is named before any level is made, not a crash.
+    const fs::path file = Write("plain-file", "x");
+    const CliRun blocked =
+        Run(CORVANE_LEVELS_PATH, {"generate", "--seed", "1", "--difficulty", "3", "--out", (file / "levels").string()});
+    EXPECT_EQ(blocked.Exit, 1) << blocked.Out;
+    EXPECT_NE(blocked.Out.find("--out: cannot make the folder '" + (file / "levels").string() + "'"), std::string::npos)
+        << blocked.Out;
+    EXPECT_EQ(blocked.Out.find("difficulty score"), std::string::npos) << blocked.Out;
 }
 
 // ------------------------------------------------------------------ working in parallel

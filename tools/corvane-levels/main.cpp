@@ -306,7 +306,7 @@ int Validate(const std::vector<std::string>& words) {
     options.StrictMouths = std::find(args->Flags.begin(), args->Flags.end(), "--strict-mouths") != args->Flags.end();
 
     const auto began = std::chrono::steady_clock::now();
-    int problems = 0, confirmed = 0;
+    int problems = 0, wins = 0;
     double solving = 0.0, slowest = -1.0;
     std::size_t slowestStates = 0;
     std::string slowestName;
@@ -336,7 +336,8 @@ int Validate(const std::vector<std::string>& words) {
                     slowestName = fs::path(files[static_cast<std::size_t>(printed)]).filename().string();
                 }
             }
-            if (o.Confirmed) ++confirmed;
+            // Without replays a win the solver found is all there is to count.
+            if (replay ? o.Confirmed : o.Solved) ++wins;
             waiting.erase(it);
             ++printed;
         }
@@ -361,7 +362,7 @@ int Validate(const std::vector<std::string>& words) {
     }
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::cout << "validated " << files.size() << (files.size() == 1 ? " level: " : " levels: ") << problems
-              << " problem" << (problems == 1 ? "" : "s") << "; " << confirmed << " wins "
+              << " problem" << (problems == 1 ? "" : "s") << "; " << wins << " wins "
               << (replay ? "confirmed by the game" : "found (not replayed)");
     if (slowest >= 0.0)
         std::cout << "; slowest to solve: " << slowestName << " " << Ms(slowest) << ", " << slowestStates << " states";
@@ -517,7 +518,16 @@ int Generate(const std::vector<std::string>& words) {
         return kProblems;
     }
     const auto out = args->Values.find("--out");
-    if (out != args->Values.end()) fs::create_directories(out->second);
+    if (out != args->Values.end()) {
+        // Refused before any level is made: a folder that cannot be made would lose them all.
+        std::error_code ec;
+        fs::create_directories(out->second, ec);
+        if (ec || !fs::is_directory(out->second, ec)) {
+            std::cerr << "corvane-levels generate: --out: cannot make the folder '" << out->second
+                      << "': " << (ec ? ec.message() : "it is not a folder") << "\n";
+            return kProblems;
+        }
+    }
     const auto [lo, hi] = ScoreBand(options.Difficulty);
     auto nameOf = [](int number) { return "Level" + std::to_string(number) + ".json"; };
     Progress progress("generate", options.Count);
