@@ -22,7 +22,9 @@
 #include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,6 +123,31 @@ protected:
         command += " > " + TestSupport::ShellQuote(out.string()) + " 2>&1";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TestSupport::ReadAll(out)};
+    }
+
+    // Runs a tool with a terminal for its output (a pseudo-terminal), as a player at a shell sees it.
+    CliRun RunOnTerminal(const std::string& tool, const std::vector<std::string>& args) const {
+        std::vector<std::string> words{tool};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int terminal = -1;
+        const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid < 0) return {};
+        if (pid == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        CliRun run;
+        char buffer[4096];
+        // The terminal ends with an error (EIO) once the tool has gone.
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) run.Out.append(buffer, static_cast<std::size_t>(n));
+        ::close(terminal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
     }
 
 private:
@@ -503,6 +530,25 @@ TEST_F(LevelTools, ValidateCommandPrintsOneLinePerProblemAndASummary) {
     EXPECT_EQ(unreplayed.Exit, 0) << unreplayed.Out;
     EXPECT_NE(unreplayed.Out.find("validated 1 level: 0 problems; 1 wins found (not replayed)"), std::string::npos)
         << unreplayed.Out;
+}
+
+TEST_F(LevelTools, ProgressIsABarWithTheLevelAtHandOnATerminal) {
+    LevelConfig level = SoundLevel().Build();
+    level.Level = 8;
+    const fs::path file = WriteLevel("Level8.json", level);
+    const CliRun validate = RunOnTerminal(CORVANE_LEVELS_PATH, {"validate", file.string()});
+    EXPECT_EQ(validate.Exit, 0) << validate.Out;
+    EXPECT_NE(validate.Out.find("\r\033[Kvalidate [....."), std::string::npos) << validate.Out;
+    EXPECT_NE(validate.Out.find("] 0/1 Level8.json"), std::string::npos) << validate.Out;
+    EXPECT_NE(validate.Out.find("Level8.json: difficulty score "), std::string::npos) << validate.Out;
+    EXPECT_EQ(validate.Out.find("done, at"), std::string::npos) << "no plain progress lines on a terminal";
+
+    const CliRun generate = RunOnTerminal(
+        CORVANE_LEVELS_PATH, {"generate", "--seed", "2", "--difficulty", "2", "--count", "2", "--number", "41"});
+    EXPECT_EQ(generate.Exit, 0) << generate.Out;
+    EXPECT_NE(generate.Out.find("\r\033[Kgenerate [....."), std::string::npos) << generate.Out;
+    EXPECT_NE(generate.Out.find("] 1/2 Level42.json"), std::string::npos) << generate.Out;
+    EXPECT_EQ(generate.Out.find("done, at"), std::string::npos) << generate.Out;
 }
 
 // ------------------------------------------------------------------ the solver
