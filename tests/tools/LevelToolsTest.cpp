@@ -797,9 +797,12 @@ TEST_F(LevelTools, GenerateWritesNoLevelTheSolverCannotProve) {
     EXPECT_NE(refused.Out.find("not proven by the solver 3"), std::string::npos) << refused.Out;
     EXPECT_FALSE(fs::exists(out / "Level1.json"));
 
-    const CliRun proven = Run(CORVANE_LEVELS_PATH, args);
+    std::vector<std::string> withItems = args;
+    withItems.insert(withItems.end(), {"--items", "3,17"});
+    const CliRun proven = Run(CORVANE_LEVELS_PATH, withItems);
     EXPECT_EQ(proven.Exit, 0) << proven.Out;
-    EXPECT_TRUE(fs::exists(out / "Level1.json"));
+    ASSERT_TRUE(fs::exists(out / "Level1.json"));
+    EXPECT_EQ(json::parse(TestSupport::ReadAll(out / "Level1.json"))["ItemRewards"], json::array({3, 17}));
     EXPECT_NE(proven.Out.find("generate: 0 of 1 done, at Level1.json"), std::string::npos)
         << "plain progress off a terminal";
     EXPECT_NE(proven.Out.find(" cars in the lot, "), std::string::npos) << proven.Out;
@@ -816,6 +819,7 @@ TEST_F(LevelTools, GenerateNamesTheOptionItCannotRead) {
         {{"--fill", "1.5"}, "--fill: '1.5' is not a share of the lot"},
         {{"--cars", "20-12"}, "--cars: expected N or MIN-MAX"},
         {{"--background", "4"}, "--background: '4' is not a whole number from 1 to 3"},
+        {{"--items", "4,x"}, "--items: 'x' is not an item"},
     };
     for (const Bad& c : cases) {
         std::vector<std::string> args{"generate", "--seed", "1", "--difficulty", "3"};

@@ -8,7 +8,7 @@
 //       a winning script without power-ups, confirmed by playing it in the game, and the difficulty
 //   generate --seed S --difficulty D [--count N] [--out DIR] [--number N] [--cars MIN[-MAX]] [--fill F]
 //            [--tunnels N] [--slots K] [--colours C] [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N]
-//            [--max-states N] [--background B]
+//            [--max-states N] [--background B] [--items ID,...]
 //       new levels for the board's lot, built backwards from their solution and proven, each with its
 //       difficulty measure (docs/LEVELS.md); --cars counts the cars of the lot and of its tunnels
 // Exit 0 when all went well, 1 when a level has a problem (or has no win), 2 on a wrong command line.
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -53,7 +54,7 @@ const char* kUsageText =
     "       corvane-levels generate --seed S --difficulty D [--count N] [--out DIR] [--number N]\n"
     "                               [--cars MIN[-MAX]] [--fill F] [--tunnels N] [--slots K] [--colours C]\n"
     "                               [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N] [--max-states N]\n"
-    "                               [--background B]\n";
+    "                               [--background B] [--items ID,...]\n";
 
 struct Args {
     std::vector<std::string> Positional;
@@ -428,7 +429,7 @@ int Generate(const std::vector<std::string>& words) {
     if (!args ||
         !CheckKnown(*args,
                     {"--seed", "--difficulty", "--count", "--out", "--number", "--cars", "--tunnels", "--slots",
-                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background"},
+                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background", "--items"},
                     error) ||
         !args->Positional.empty()) {
         std::cerr << "corvane-levels generate: " << (error.empty() ? "unexpected " + args->Positional[0] : error)
@@ -494,6 +495,27 @@ int Generate(const std::vector<std::string>& words) {
             }
             if (ok && options.SizeMix[0] + options.SizeMix[1] + options.SizeMix[2] <= 0.0) {
                 error = "--sizes: every weight is 0";
+                ok = false;
+            }
+        }
+        if (const auto it = args->Values.find("--items"); ok && it != args->Values.end()) {
+            // "0" or "3,17": the collection items that winning the level unlocks.
+            std::string list = it->second;
+            std::replace(list.begin(), list.end(), ',', ' ');
+            std::istringstream in(list);
+            for (std::string w; ok && in >> w;) {
+                const auto id = Integer(w);
+                if (!id || *id < 0 || *id > INT32_MAX ||
+                    options.ItemRewards.size() >= LevelLimits::MaxItemRewards) {
+                    error = "--items: '" + w + "' is not an item (items count from 0; at most " +
+                            std::to_string(LevelLimits::MaxItemRewards) + " of them)";
+                    ok = false;
+                } else {
+                    options.ItemRewards.push_back(static_cast<std::int32_t>(*id));
+                }
+            }
+            if (ok && options.ItemRewards.empty()) {
+                error = "--items: no item given";
                 ok = false;
             }
         }
