@@ -756,6 +756,7 @@ INSTANTIATE_TEST_SUITE_P(
     Generator, GeneratedLevels,
     ::testing::Values(GeneratorCase{"EasySmallLot", 7, 2, 5, 7, 0, 0.0},
                       GeneratorCase{"HalfFullWithATunnel", 11, 5, 10, 14, 1, 0.45},
+                      GeneratorCase{"QuarterFullTwoTunnels", 23, 6, 8, 12, 2, 0.25},
                       GeneratorCase{"DenseWithTwoTunnels", 3, 8, 22, 26, 2, 0.0},
                       GeneratorCase{"DensestLotNoTunnel", 5, 9, 18, 20, 0, 0.0},
                       GeneratorCase{"ThreeTunnelsHardLevelSmallLot", 19, 10, 6, 9, 3, 0.0}),
