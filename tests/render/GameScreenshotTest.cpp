@@ -212,7 +212,8 @@ TEST_P(EveryWindow, DensestLotsShowEveryCarAndTunnelBetweenTheBars) {
         const std::string size = std::to_string(c.Width) + "x" + std::to_string(c.Height);
         if (!Run("--level " + std::to_string(level) + " --frames 120 --size " + size, shot, &probe))
             GTEST_SKIP() << "no GL context";
-        std::ifstream levelFile(std::string(CORVANE_RESOURCE_DIR) + "/LevelConfig/Level" + std::to_string(level) + ".json");
+        std::ifstream levelFile(std::string(CORVANE_RESOURCE_DIR) + "/LevelConfig/Level" + std::to_string(level) +
+                                ".json");
         const auto data = nlohmann::json::parse(levelFile);
         ASSERT_GE(probe["cars"].size(), data["CarDatas"].size());
         ASSERT_EQ(probe["tunnels"].size(), data["TunnelDatas"].size());
@@ -221,7 +222,8 @@ TEST_P(EveryWindow, DensestLotsShowEveryCarAndTunnelBetweenTheBars) {
         for (const char* name : {"GoldCounter", "LevelBar", "Level", "Challenge", "Settings"})
             if (const Box part = Box::Of(probe["ui"][name]); part.Valid()) barBottom = std::min(barBottom, part.Y);
         for (const char* name : {"Sort", "Shuffle", "Helicopter"})
-            if (const Box button = Box::Of(probe["ui"][name]); button.Valid()) bandTop = std::max(bandTop, button.Top());
+            if (const Box button = Box::Of(probe["ui"][name]); button.Valid())
+                bandTop = std::max(bandTop, button.Top());
         ASSERT_GT(bandTop, 0.f) << probe["ui"].dump();
         std::vector<std::pair<std::string, Box>> lot;
         for (std::size_t i = 0; i < probe["cars"].size(); ++i)

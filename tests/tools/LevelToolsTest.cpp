@@ -142,7 +142,8 @@ protected:
         CliRun run;
         char buffer[4096];
         // The terminal ends with an error (EIO) once the tool has gone.
-        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) run.Out.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            run.Out.append(buffer, static_cast<std::size_t>(n));
         ::close(terminal);
         int status = 0;
         ::waitpid(pid, &status, 0);
