@@ -1,9 +1,6 @@
 #include "backend/Scenario.h"
 #include "engine/JsonFile.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace Backend {
 namespace {
 
@@ -172,24 +169,14 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
 }
 
 std::optional<Scenario> Scenario::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    // Read like every file the game reads: a regular file within the size and nesting limits (a FIFO
+    // or a device under the name is refused, not waited on), every fault named by its member.
+    const Engine::JsonFile read = Engine::ReadJsonFile(file);
+    if (!read) {
+        error = read.Text();
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    if (!Engine::JsonNestingWithin(text, 64)) {
-        error = file.string() + ": nests deeper than 64 levels";
-        return std::nullopt;
-    }
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = file.string() + ": not valid JSON";
-        return std::nullopt;
-    }
-    auto s = Parse(j, error);
+    auto s = Parse(*read.Value, error);
     if (!s) error = file.string() + ": " + error;
     return s;
 }

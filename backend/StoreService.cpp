@@ -6,6 +6,7 @@
 #include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Storage.h"
 
 #include <openssl/evp.h>
 
@@ -95,9 +96,14 @@ bool StoreService::Open(const std::filesystem::path& stateDir, std::string& erro
     _key = std::make_unique<Key>();
     std::error_code ec;
     if (std::filesystem::exists(keyFile, ec)) {
-        std::ifstream in(keyFile);
-        std::string hex;
-        in >> hex;
+        // A key is 64 hex digits and a line end; nothing else under the name is waited on or read for ever.
+        const Engine::Storage::ReadResult read = Engine::Storage::ReadFile(keyFile, 4096);
+        if (!read.Ok()) {
+            error = read.Error;
+            return false;
+        }
+        std::string hex = read.Bytes;
+        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' ')) hex.pop_back();
         std::array<unsigned char, 32> raw{};
         if (!Unhex(hex, raw.data(), raw.size()) ||
             !(_key->Pkey = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, raw.data(), raw.size()))) {

@@ -1,8 +1,8 @@
 #include "monetization/AnalyticsQueue.h"
 
 #include "engine/Async/MainThreadQueue.h"
-#include "engine/Log.h"
 #include "engine/JsonFile.h"
+#include "engine/Log.h"
 #include "platform/HttpTransport.h"
 
 #include <nlohmann/json.hpp>
@@ -160,8 +160,10 @@ void AnalyticsQueue::SendBatch(double now) {
     ordered_json events = ordered_json::array();
     std::vector<std::int64_t> seqs;
     while (s.Step()) {
-        ordered_json params = ordered_json::parse(s.Text(2), nullptr, false);
-        if (params.is_discarded()) params = ordered_json::object();
+        // The queue is a file of the data folder: a damaged row sends its event without parameters
+        // rather than a value too deep to write out again.
+        ordered_json params = Engine::ParseUntrusted<ordered_json>(s.Text(2));
+        if (params.is_discarded() || !params.is_object()) params = ordered_json::object();
         events.push_back({{"seq", s.Int(0)}, {"name", s.Text(1)}, {"params", std::move(params)}});
         seqs.push_back(s.Int(0));
     }

@@ -26,7 +26,7 @@ void ConfigManager::LoadRemoteConfig() {
     }
     c.test_boolean = *flag;
     c.test_number = static_cast<int>(fm->GetRemoteConfigValue("test_number").IntegerValue());
-    const auto json = nlohmann::json::parse(fm->GetRemoteConfigValue("test_json").StringValue(), nullptr, false);
+    const auto json = Engine::ParseUntrusted(fm->GetRemoteConfigValue("test_json").StringValue());
     if (json.is_discarded() || !json.is_object() || (json.contains("test_key") && !json["test_key"].is_string())) {
         Engine::Log::Warning("Remote configuration: test_json is not a test_json record; the record is not loaded");
         return;

@@ -100,7 +100,9 @@ void RemoteConfig::LoadCache(const std::filesystem::path& file) {
     const bool ok = r.Ok() && j.is_object() && j.contains("values") && j["values"].is_object() &&
                     j.value("fetched_at", nlohmann::json()).is_number() && j.value("etag", nlohmann::json()).is_string();
     if (!ok) {
-        Engine::Log::Warning(file.string() + ": not a remote configuration cache (values, etag, fetched_at); ignored");
+        // The reason names the member when the text itself is at fault; the next fetch writes a new cache.
+        const std::string why = !r.Ok() ? r.Error : !parsed ? parsed.Error : "expected values, etag and fetched_at";
+        Engine::Log::Warning(file.string() + ": not a remote configuration cache (" + why + "); ignored");
         return;
     }
     _active.clear();

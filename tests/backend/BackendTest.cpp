@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -88,6 +89,36 @@ TEST(BackendTest, BadScenarioNamesTheField) {
     EXPECT_NE(error.find("endpoints.config"), std::string::npos) << error;
     EXPECT_FALSE(Backend::Scenario::Parse(json::parse(R"({"ads":{"rewarded":{"outcome":"maybe"}}})"), error));
     EXPECT_NE(error.find("ads.rewarded.outcome"), std::string::npos) << error;
+}
+
+// A scenario file is read like every file of the game: nothing under its name is waited on or read
+// for ever, and every fault names the file and the member.
+TEST(BackendTest, BadScenarioFileIsRefusedWithItsNameAndNeverWaitedOn) {
+    const std::filesystem::path dir = TestSupport::MakeTempDir("scenario-file");
+    const auto write = [&dir](const char* name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return dir / name;
+    };
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "endless.json");
+    const struct {
+        std::filesystem::path File;
+        const char* Says;
+    } cases[] = {
+        {dir / "fifo.json", "fifo.json: cannot read: not a regular file"},
+        {dir / "endless.json", "endless.json: cannot read: not a regular file"},
+        {dir / "missing.json", "missing.json: file not found"},
+        {write("deep.json", std::string(100'000, '[') + std::string(100'000, ']')), "nesting deeper than 64 levels"},
+        {write("huge.json", R"({"ads": {"rewarded": {"fill_rate": 1e400}}})"),
+         "huge.json: malformed JSON: ads.rewarded.fill_rate: number overflow parsing '1e400'"},
+        {write("field.json", R"({"endpoints": {"config": {"failure_rate": 2}}})"), "field.json: endpoints.config"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Backend::Scenario::Load(c.File, error)) << c.File;
+        EXPECT_NE(error.find(c.Says), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(BackendTest, EachEventIsStoredOnceHoweverOftenItIsSent) {

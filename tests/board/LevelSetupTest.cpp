@@ -253,6 +253,32 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenLevelCase{"AbsurdReward", [](LevelConfig& l) { l.GoldReward = 1e30f; },
                         "GoldReward: 1e+30 gold is outside 0 to 1000000"}));
 
+// The limits refuse absurd files, not the dense levels to come: a level at every limit at once
+// (a full lot, every tunnel full, the longest line, every slot open) is built and takes taps.
+TEST_F(LevelSetup, ALevelAtEveryLimitIsBuilt) {
+    LevelBuilder level;
+    for (std::size_t i = 0; i < LevelLimits::MaxLotCars; ++i)
+        level.Car(CarType::Slot4, i % 2 ? Blue : Red, -4.5f + static_cast<float>(i % 8) * 1.3f,
+                  -6.f + static_cast<float>(i / 8) * 1.2f);
+    for (std::size_t t = 0; t < LevelLimits::MaxTunnels; ++t) {
+        level.Tunnel(-4.f + static_cast<float>(t), 5.f, 180.f, {});
+    }
+    auto config = std::make_shared<LevelConfig>(*level.Build());
+    for (TunnelData& tunnel : config->TunnelDatas)
+        tunnel.TunnelCars.assign(LevelLimits::MaxTunnelCars, {CarType::Slot4, Red});
+    config->CustomerOrder.assign(LevelLimits::MaxPassengers, static_cast<std::int32_t>(Red));
+    config->UnlockedParkingSlot = 7;
+    config->CarDatas.back().Position = "(1000, 0, -1000)";  // the edge of the world, still a place
+    config->CarDatas.back().Rotation = "(0, 3600, 0)";
+
+    const int ready = Events.ReadyCount;
+    ASSERT_TRUE(Board().StartLevel(config, "LevelConfig/Dense.json")) << Board().RefusalText();
+    ASSERT_TRUE(RunUntil([&] { return Events.ReadyCount > ready; }, 10.0));
+    EXPECT_TRUE(Board().RefusalText().empty()) << Board().RefusalText();
+    EXPECT_GE(Board().Cars().size(), LevelLimits::MaxLotCars);
+    EXPECT_TRUE(UITouchHandler::EnabledTouch);
+}
+
 // The level is built without the car, and the log says which entry was skipped.
 TEST_F(LevelSetup, CarOfAnUndefinedTypeIsSkippedWithALogLine) {
     LevelBuilder level;

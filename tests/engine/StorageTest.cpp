@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -204,17 +208,36 @@ TEST_F(StorageTest, BackupsSitBesideTheFileWithDistinctNamesAndTheOriginalBytes)
     EXPECT_FALSE(Storage::BackupFile(_dir / "absent"));
 }
 
+// Root reads a file of mode 000 regardless, so as root the case runs in a child as "nobody".
 TEST_F(StorageTest, BackupOfAFileThatCannotBeReadKeepsItByLink) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from reading";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && !nobody) GTEST_SKIP() << "running as root and there is no user 'nobody' to switch to";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(_dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
     const fs::path save = _dir / "corvane-save.json";
-    Put(save, "locked");
-    ASSERT_EQ(::chmod(save.c_str(), 0), 0);
-    const Storage::BackupResult backup = Storage::BackupFile(save);
-    ::chmod(save.c_str(), 0600);
-    ASSERT_TRUE(backup) << backup.Error;
-    ASSERT_TRUE(Storage::WriteFileAtomically(save, "replacement"));
-    ::chmod(backup.Path.c_str(), 0600);
-    EXPECT_EQ(TestSupport::ReadAll(backup.Path), "locked");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            ::_exit(10);
+        Put(save, "locked");
+        ::chmod(save.c_str(), 0);
+        if (::open(save.c_str(), O_RDONLY) >= 0) ::_exit(12);  // this user can still read it
+        const Storage::BackupResult backup = Storage::BackupFile(save);
+        if (!backup) ::_exit(1);
+        ::chmod(save.c_str(), 0600);
+        if (!Storage::WriteFileAtomically(save, "replacement")) ::_exit(2);
+        ::chmod(backup.Path.c_str(), 0600);
+        ::_exit(TestSupport::ReadAll(backup.Path) == "locked" ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 12) GTEST_SKIP() << "this user reads files of mode 000";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1 no backup, 2 no rewrite, 3 the backup is not the original, 10 no user switch";
 }
 
 TEST_F(StorageTest, StaleTemporariesOfOneTargetAreRemovedAndNothingElse) {

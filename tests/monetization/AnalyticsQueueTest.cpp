@@ -3,6 +3,8 @@
 #include "monetization/AnalyticsQueue.h"
 #include "tests/monetization/ServiceFixture.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using Morrow::Firebase::AnalyticsQueue;
@@ -108,6 +110,32 @@ TEST_F(AnalyticsQueueTest, ExitFlushSendsEverythingOverHttpWithinItsTime) {
     EXPECT_TRUE(q->Flush(1.0));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.5);
     EXPECT_EQ(backend->StoredEventCount(), 120);
+}
+
+// The queue is a file of the data folder: a row whose parameters were damaged still sends its
+// event, without them, rather than a value nested too deep to write out again.
+TEST_F(AnalyticsQueueTest, ARowWithDamagedParametersIsSentWithoutThem) {
+    InProcess();
+    {
+        auto q = OpenQueue();
+        q->Enqueue("start_level", {{"level", "1"}});
+        q->Enqueue("finish_level", {{"level", "1"}, {"result", "win"}});
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dataDir / AnalyticsQueue::FileName).c_str(), &db), SQLITE_OK);
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE queue SET params = ?", -1, &update, nullptr), SQLITE_OK);
+    sqlite3_bind_text(update, 1, deep.c_str(), static_cast<int>(deep.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+
+    auto q = OpenQueue();
+    EXPECT_EQ(q->Pending(), 2);
+    Pump(*q, 3);
+    EXPECT_EQ(q->Pending(), 0);
+    EXPECT_EQ(backend->StoredEventCount(), 2);
 }
 
 TEST_F(AnalyticsQueueTest, AFileThatIsNotADatabaseIsReportedWithItsName) {

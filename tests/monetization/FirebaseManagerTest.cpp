@@ -1,9 +1,16 @@
 // The analytics, sign-in and remote-configuration wrapper against a real backend on a free port.
+#include "engine/Log.h"
 #include "engine/Settings.h"
 #include "monetization/ConfigManager.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/RemoteConfig.h"
 #include "tests/monetization/ServiceFixture.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -134,6 +141,34 @@ TEST_F(FirebaseManagerTest, CacheOfSixHoursAndTheETagSpareTheBackend) {
     EXPECT_EQ(*outcome, RemoteConfig::Outcome::Success);
     EXPECT_EQ(config.Get("test").StringValue(), "first");
     EXPECT_GT(config.FetchedAt(), 0.0);
+}
+
+// A damaged cache is only a cache: it is ignored with its reason, and the next fetch replaces it.
+TEST(RemoteConfigCache, DamagedCacheIsIgnoredWithItsReason) {
+    const std::filesystem::path dir = TestSupport::MakeTempDir("remote-config-cache");
+    const std::filesystem::path file = dir / RemoteConfig::CacheFileName;
+    const struct {
+        std::function<void()> Make;
+        const char* Says;
+    } cases[] = {
+        {[&] { std::ofstream(file) << std::string(100'000, '[') + std::string(100'000, ']'); },
+         "nesting deeper than 64 levels"},
+        {[&] { std::ofstream(file) << R"({"values": {"test": "x"}, "etag": "e", "fetched_at": 1e400})"; },
+         "fetched_at: number overflow parsing '1e400'"},
+        {[&] { std::ofstream(file) << R"({"values": {"test": "x"}, "etag": "e"})"; },
+         "expected values, etag and fetched_at"},
+        {[&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        c.Make();
+        const Engine::LogCapture log;
+        RemoteConfig config;
+        config.LoadCache(file);
+        EXPECT_FALSE(config.HasActiveValues());
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, c.Says)) << c.Says;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FirebaseManagerTest, SignInAndQueuedActionsRunOnceAfterInit) {

@@ -268,7 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const fs::path& f) { fs::create_directories(f / "x"); },
                 "is left as it is and this game is not saved", Game, true},
         Hostile{"SettingsNestedDeep", "data/settings.json", [](const fs::path& f) { Write(f, Nested(100'000)); },
-                "settings.json\" cannot be used (malformed JSON: [0][0]", Game, true}),
+                "settings.json\" cannot be used (malformed JSON: [0][0]", Game, true},
+        // The embedded services' own state: the game plays on without them, as without a network.
+        Hostile{"ServicesKeyDamaged", "data/services/store-signing-key",
+                [](const fs::path& f) {
+                    fs::create_directories(f.parent_path());
+                    Write(f, "garbage\n");
+                },
+                "store-signing-key: not a signing key (64 hex digits); the game plays on without its services", Game,
+                true}),
     [](const ::testing::TestParamInfo<Hostile>& c) { return std::string(c.param.Name); });
 
 // What the player had is still there after a start with a damaged file of theirs: as the file
@@ -331,19 +339,31 @@ TEST_F(HostileFile, SaveWithoutReadPermissionIsKeptAndReplacedByOneThePlayerCanR
     EXPECT_EQ(after, 1);
 }
 
-// corvane-sim saves nothing, so it makes no data folder where the game would keep one.
-TEST_F(HostileFile, SimulatorMakesNoDataFolder) {
-    const fs::path home = _dir / "home";
-    fs::create_directories(home);
-    const std::string command = "cd " + TestSupport::ShellQuote(_dir.string()) +
-                                " && env -u CORVANE_DATA_DIR HOME=" + TestSupport::ShellQuote(home.string()) +
-                                " XDG_DATA_HOME=" + TestSupport::ShellQuote((home / "share").string()) +
-                                " timeout 120 " + TestSupport::ShellQuote(CORVANE_SIM_PATH) +
-                                " --level 1 --do 'tap car 0; wait 2; sort' > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2);
-    EXPECT_TRUE(fs::is_empty(home)) << "something was made in the home folder";
+// The tools save nothing, so they make no data folder where the game would keep one (and read no
+// settings from it).
+TEST_F(HostileFile, ToolsMakeNoDataFolder) {
+    const std::string level = (fs::path(CORVANE_RESOURCE_DIR) / "LevelConfig/Level1.json").string();
+    const struct {
+        const char* Program;
+        std::string Args;
+    } runs[] = {
+        {CORVANE_SIM_PATH, " --level 1 --do 'tap car 0; wait 2; sort'"},
+        {CORVANE_LEVELS_PATH, " validate " + TestSupport::ShellQuote(level)},
+    };
+    for (const auto& run : runs) {
+        const fs::path home = _dir / "home";
+        fs::remove_all(home);
+        fs::create_directories(home);
+        const std::string command = "cd " + TestSupport::ShellQuote(_dir.string()) +
+                                    " && env -u CORVANE_DATA_DIR HOME=" + TestSupport::ShellQuote(home.string()) +
+                                    " XDG_DATA_HOME=" + TestSupport::ShellQuote((home / "share").string()) +
+                                    " timeout 120 " + TestSupport::ShellQuote(run.Program) + run.Args +
+                                    " > /dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << run.Program;
+        EXPECT_NE(WEXITSTATUS(status), 2) << run.Program;
+        EXPECT_TRUE(fs::is_empty(home)) << run.Program << " made something in the home folder";
+    }
 }
 
 }  // namespace

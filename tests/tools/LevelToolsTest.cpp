@@ -472,6 +472,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "not winnable without power-ups"}));
 
+// validate looks at every level the game would build: one with every tunnel full reaches the
+// checks of its places instead of being refused for its size.
+TEST(LevelChecks, ALevelAtTheGamesLimitsIsLookedAtNotRefused) {
+    LevelBuilder b;
+    b.Car(S4, Red, -3.f, -2.f);
+    for (std::size_t t = 0; t < LevelLimits::MaxTunnels; ++t)
+        b.Tunnel(-4.f + static_cast<float>(t) * 1.2f, -7.5f, 0.f,
+                 std::vector<TunnelData::TunnelCar>(LevelLimits::MaxTunnelCars, {S4, Red}));
+    b.Line(Red, static_cast<int>(LevelLimits::MaxPassengers));
+    const LevelConfig level = b.Build();
+    ASSERT_TRUE(level.Validate().empty()) << Joined(level.Validate());
+    const LevelCheck check = CheckLevel(level, Config(), Layout(), "", {false, false, false, {}});
+    EXPECT_FALSE(Has(check.Problems, "more than")) << Joined(check.Problems);
+    EXPECT_TRUE(Has(check.Problems, "overlaps")) << "its places were checked: " << Joined(check.Problems);
+}
+
 TEST(LevelChecks, ACarInATunnelsMouthIsANoteUnlessMouthsAreStrict) {
     LevelConfig level = SoundLevel().Build();
     Place(level.CarDatas[1], 3.f, -4.f);  // right in front of the mouth; it can drive off

@@ -15,6 +15,7 @@
 #include "board/GameConfig.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Settings.h"
 #include "engine/Storage.h"
 #include "tools/corvane-levels/LevelCheck.h"
 #include "tools/corvane-levels/LevelCsv.h"
@@ -550,7 +551,9 @@ int Generate(const std::vector<std::string>& words) {
             return kProblems;
         }
     }
-    const auto [lo, hi] = ScoreBand(options.Difficulty);
+    // Named, not bound: clang before 16 cannot capture a structured binding in a lambda.
+    const std::pair<double, double> band = ScoreBand(options.Difficulty);
+    const double lo = band.first, hi = band.second;
     auto nameOf = [](int number) { return "Level" + std::to_string(number) + ".json"; };
     Progress progress("generate", options.Count);
     progress.At(0, nameOf(options.FirstNumber));
@@ -602,6 +605,9 @@ int main(int argc, char** argv) {
     }
     // The game's log lines (a replay's "Win") are not the tool's output.
     Engine::Log::SetStderrEnabled(false);
+    // Like corvane-sim, the tool depends on nothing of the device and keeps nothing there: the car
+    // templates it measures read their settings from memory, and no data folder is made.
+    Engine::Settings::KeepInMemory();
     KeepLogQuietAfterReplay(true);
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     int code = kUsage;

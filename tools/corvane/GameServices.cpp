@@ -3,7 +3,9 @@
 #include "assets/AddressableManager.h"
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
+#include "engine/Async/MainThreadQueue.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/Storage.h"
 #include "engine/World.h"
@@ -44,12 +46,27 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
             scenario = std::move(*s);
         }
         _backend = std::make_unique<Backend::ServiceBackend>();
-        if (!_backend->Open(Engine::Storage::DataDirectory() / "services", std::move(scenario), error)) return false;
+        std::string why;
+        if (!_backend->Open(Engine::Storage::DataDirectory() / "services", std::move(scenario), why)) {
+            // The embedded backend stands in for a server far away: a state it cannot open (a damaged
+            // file, a folder it may not write) leaves the game as a lost network would, playing on
+            // without its services. Its files are left as they are.
+            Engine::Log::Error("Services: " + why + "; the game plays on without its services");
+            _backend.reset();
+            PlayOffline(dir);
+            return true;
+        }
         std::optional<std::filesystem::path> content = o.ContentDir;
         if (const char* env = std::getenv("CORVANE_CONTENT"); !content && env && *env) content = env;
         if (content) _backend->SetContentDirectory(*content);
         _server = std::make_unique<Backend::HttpServer>(*_backend);
-        if (!_server->Start(0, error)) return false;
+        if (!_server->Start(0, why)) {
+            Engine::Log::Error("Services: " + why + "; the game plays on without its services");
+            _server.reset();
+            _backend.reset();
+            PlayOffline(dir);
+            return true;
+        }
         url = _server->Url();
         // The game verifies the store's receipts with the embedded store's public key.
         Engine::Settings::SetString(IAPManager::StoreKeySetting, _backend->StorePublicKey());
@@ -64,6 +81,34 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
     content.DataDir = dir;
     Morrow::Addressables::Addressables::Configure(content);
     return true;
+}
+
+namespace {
+
+// Every request fails on the next frame as if no server answered; the content system needs a
+// transport of its own to say so.
+class OfflineTransport : public Platform::IHttpTransport {
+public:
+    void Send(Platform::HttpRequest, Platform::HttpCallback done) override {
+        Engine::MainThreadQueue::Shared().Post([done = std::move(done)] {
+            Platform::HttpResult offline;
+            offline.Error = "offline";
+            if (done) done(offline);
+        });
+    }
+    int InFlight() const override { return 0; }
+    std::string Describe() const override { return "no services"; }
+};
+
+}  // namespace
+
+void GameServices::PlayOffline(const std::filesystem::path& dataDir) {
+    Platform::Services::SetTransport(nullptr);  // every service request fails at once
+    Morrow::Addressables::AddressablesSettings content;
+    content.ContentUrl = "http://offline/content";
+    content.Transport = std::make_shared<OfflineTransport>();
+    content.DataDir = dataDir;
+    Morrow::Addressables::Addressables::Configure(content);
 }
 
 void GameServices::CreateObjects(Engine::World& world) {

@@ -34,7 +34,8 @@ public:
     GameServices(const GameServices&) = delete;
     GameServices& operator=(const GameServices&) = delete;
 
-    // Connects (or starts the embedded backend); false with `error` when it cannot.
+    // Connects (or starts the embedded backend); false with `error` for a scenario file that cannot
+    // be used. An embedded backend whose state cannot be opened is logged and the game runs offline.
     bool Start(const ServiceOptions& options, std::string& error);
     // The wrappers' scene objects, in the world start-up runs in.
     void CreateObjects(Engine::World& world);
@@ -50,6 +51,9 @@ public:
     std::string Describe() const;
 
 private:
+    // No services: requests fail at once, content comes only from the cache.
+    static void PlayOffline(const std::filesystem::path& dataDir);
+
     std::unique_ptr<Backend::ServiceBackend> _backend;
     std::unique_ptr<Backend::HttpServer> _server;
     bool _shutDown = false;

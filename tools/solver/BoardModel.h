@@ -28,11 +28,17 @@
 
 class BoardModel {
 public:
-    // Kept small so that a state of the search fits in a few words.
+    // Kept small so that a state of the search fits in a few words, and never below what the game
+    // plays (LevelLimits): a level the game builds is one the checks can look at. Cars of the lot are
+    // bits of one word; tunnel cars are counted per tunnel, so only the blocker sets grow with them.
     static constexpr int kMaxLotCars = 64;
     static constexpr int kMaxTunnels = 8;
-    static constexpr int kMaxTunnelCars = 64;
+    static constexpr int kMaxTunnelCars = static_cast<int>(LevelLimits::MaxTunnels * LevelLimits::MaxTunnelCars);
     static constexpr int kMaxOpenSlots = 8;
+    static_assert(kMaxLotCars >= static_cast<int>(LevelLimits::MaxLotCars));
+    static_assert(kMaxTunnels >= static_cast<int>(LevelLimits::MaxTunnels));
+    static_assert(LevelLimits::MaxTunnelCars < 128, "a tunnel's released count is 7 bits of the state");
+    static_assert(LevelLimits::MaxPassengers <= 0xffff, "the head of the line is 16 bits of the state");
 
     struct Car {
         CarType Type = CarType::Slot4;
