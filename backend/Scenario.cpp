@@ -1,11 +1,32 @@
 #include "backend/Scenario.h"
 #include "engine/JsonFile.h"
 
+#include <algorithm>
+#include <array>
+
 namespace Backend {
 namespace {
 
 const EndpointBehaviour kAnswering{};
 const AdFormatScenario kFilling{};
+
+// The endpoints a scenario may slow or fail, and the mediation's formats: a name outside them is a
+// typing error that would otherwise leave the backend answering as if nothing were set.
+constexpr std::array<std::string_view, 11> kEndpointNames{"health", "config",  "auth",    "analytics", "crash", "attribution",
+                                                          "ads",    "store",   "consent", "admob",     "content"};
+constexpr std::array<std::string_view, 3> kAdFormats{"interstitial", "rewarded", "banner"};
+
+template <size_t N>
+bool Known(const std::array<std::string_view, N>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+template <size_t N>
+std::string Listed(const std::array<std::string_view, N>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + std::string(n);
+    return out;
+}
 
 
 // The content section: {"bytes_per_second": N, "not_found": [file], "corrupt": [{"file", "offset"}],
@@ -95,6 +116,10 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
         }
         for (const auto& [name, e] : it->items()) {
             const std::string where = "endpoints." + name;
+            if (!Known(kEndpointNames, name)) {
+                error = where + ": no such endpoint (" + Listed(kEndpointNames) + ")";
+                return std::nullopt;
+            }
             if (!e.is_object()) {
                 error = where + ": expected an object";
                 return std::nullopt;
@@ -117,6 +142,10 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
         }
         for (const auto& [name, a] : it->items()) {
             const std::string where = "ads." + name;
+            if (!Known(kAdFormats, name)) {
+                error = where + ": no such format (" + Listed(kAdFormats) + ")";
+                return std::nullopt;
+            }
             if (!a.is_object()) {
                 error = where + ": expected an object";
                 return std::nullopt;
@@ -126,6 +155,10 @@ std::optional<Scenario> Scenario::Parse(const nlohmann::json& j, std::string& er
                 !ReadMember(a, "revenue_micros", f.RevenueMicros, where, error) || !ReadMember(a, "network", f.Network, where, error) ||
                 !ReadMember(a, "show_seconds", f.ShowSeconds, where, error) || !ReadMember(a, "outcome", f.Outcome, where, error))
                 return std::nullopt;
+            if (f.FillRate < 0.0 || f.FillRate > 1.0 || f.RevenueMicros < 0 || f.ShowSeconds <= 0.0) {
+                error = where + ": fill_rate must be within 0..1, revenue_micros >= 0 and show_seconds > 0";
+                return std::nullopt;
+            }
             if (f.Outcome != "complete" && f.Outcome != "display_failed" && f.Outcome != "late_reward") {
                 error = where + ".outcome: expected complete, display_failed or late_reward";
                 return std::nullopt;

@@ -177,8 +177,11 @@ void FirebaseManager::FetchRemoteValues() {
                                 case RemoteConfig::Outcome::Throttled: m->RaiseFetchFail(RemoteConfigFetchFailReason::Throttled); break;
                                 case RemoteConfig::Outcome::Pending: m->RaiseFetchFail(RemoteConfigFetchFailReason::Pending); break;
                                 case RemoteConfig::Outcome::Error: m->RaiseFetchFail(RemoteConfigFetchFailReason::Error); break;
+                                case RemoteConfig::Outcome::Offline: m->RaiseFetchFail(RemoteConfigFetchFailReason::Error); break;
                             }
-                            m->_isFetchRemoteConfigFinish = true;
+                            // Offline, no fetch took place: the values stay cached or default, and
+                            // the fetch is not counted as finished. Set-up goes on either way.
+                            m->_isFetchRemoteConfigFinish = o != RemoteConfig::Outcome::Offline;
                             m->_fetchDone = true;
                         });
 }

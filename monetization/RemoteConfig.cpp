@@ -135,6 +135,7 @@ void RemoteConfig::Fetch(double nowSeconds, int timeoutMs, std::function<void(Ou
     std::weak_ptr<bool> alive = _alive;
     Platform::Services::Send(std::move(request), [this, alive, nowSeconds, done](const Platform::HttpResult& r) {
         if (alive.expired()) return;
+        if (r.Unreachable) return done(Outcome::Offline);
         if (r.Status == 429) return done(Outcome::Throttled);
         if (r.Status == 202) return done(Outcome::Pending);
         if (r.Status == 304) {

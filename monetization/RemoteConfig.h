@@ -47,7 +47,8 @@ public:
     static constexpr const char* CacheFileName = "remote-config.json";
     static constexpr double CacheSeconds = 6 * 3600.0;
 
-    enum class Outcome { Success, Throttled, Error, Pending };
+    // Offline: the backend could not be reached at all (an Error to observers).
+    enum class Outcome { Success, Throttled, Error, Pending, Offline };
 
     // Loads the defaults resource (a missing or malformed one is logged and leaves no defaults).
     void LoadDefaults();

@@ -82,6 +82,7 @@ struct HttpTransport::Impl {
                                                    : client.Put(path, headers, r.Body, "application/json");
         if (!res) {
             out.Error = httplib::to_string(res.error());
+            out.Unreachable = res.error() == httplib::Error::Connection;
             return out;
         }
         out.Status = res->status;
@@ -154,6 +155,7 @@ void Services::Send(HttpRequest request, HttpCallback done) {
     Engine::MainThreadQueue::Shared().Post([done = std::move(done)] {
         HttpResult offline;
         offline.Error = "offline";
+        offline.Unreachable = true;
         if (done) done(offline);
     });
 }

@@ -42,6 +42,7 @@ struct HttpResult {
     std::map<std::string, std::string> Headers;  // names in lower case
     std::string Body;
     std::string Error;  // why there is no answer
+    bool Unreachable = false;  // no connection could be made at all (offline), as opposed to no answer in time
     bool Answered() const { return Status != 0; }
     bool Success() const { return Status >= 200 && Status < 300; }
     std::string Header(const std::string& lowerName) const {

@@ -43,6 +43,7 @@ void InProcessTransport::Send(HttpRequest request, HttpCallback done) {
     double delay = 0.0;
     if (!_reachable) {
         result.Error = "Could not establish connection";
+        result.Unreachable = true;
     } else {
         Backend::Request r;
         r.Method = request.Method;

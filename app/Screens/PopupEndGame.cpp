@@ -348,8 +348,8 @@ void PopupEndGame::OnTryAgainButtonClick() {
 void PopupEndGame::OnWellDoneButtonClick() {
     PlayClick();
     if (!_isWin || !Settle()) return;
-    if (GameManager* game = GameManager::Instance()) ++game->GameId;
-    // No "start_level" here: the next level's start sends it, once.
+    // No "start_level" here: the next level's start sends it, once. The attempt counter goes up
+    // once too: by the main screen when the way to the next level passes it, else here.
     if (_gameConfig && _gameConfig->HasUnlockItems) {
         FadeToMain(Engine::Ref<PopupEndGame>(this), _goldreward).Forget();
         return;
@@ -360,6 +360,7 @@ void PopupEndGame::OnWellDoneButtonClick() {
         model->FlyGold(from, nullptr);
         if (Engine::UiImage* icon = _iconWellDone.Get()) icon->GetGameObject().SetActive(false);
     }
+    if (GameManager* game = GameManager::Instance()) ++game->GameId;
     if (GUIManager* gui = GUIManager::Instance()) gui->SetScreen(GUIManager::PlayScreenName);
     if (LevelManager* board = LevelManager::Instance()) board->StartLevel();
     Hide();

@@ -24,6 +24,7 @@
 #include "engine/Storage.h"
 #include "engine/Ui/Canvas.h"
 #include "engine/Ui/UiSystem.h"
+#include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
 #include "services/SoundManager.h"
 #include "support/HeadlessWorld.h"
@@ -35,7 +36,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,7 @@ protected:
         Engine::GameObject* managerObject = world.CreateGameObject("GameManager");
         managerObject->SetActive(false);
         game = managerObject->AddComponent<GameManager>();
+        if (gameConfig) game->SetGameConfig(gameConfig);
         auto model = GameModel::Load(game->GameConfig(), [this] { return now; });
         model->GameData().Level = level - 1;
         model->GameData().Gold.Value = gold;
@@ -120,6 +124,7 @@ protected:
     const std::filesystem::path _dir = TestSupport::MakeTempDir("screens");
     TestSupport::HeadlessWorld hw;
     GameManager* game = nullptr;
+    std::shared_ptr<const GameConfig> gameConfig;  // the shipped one when not set
     SaveClock::time_point now = At("2026-12-23T10:00:00");
     std::vector<int> boards;
 };
@@ -347,6 +352,119 @@ TEST_F(ScreensOnBoardTest, AnAdvertEndingAfterThePlayScreenIsGoneGoesIntoTheStoc
     hw.Seconds(1.5);
     EXPECT_EQ(Model().CurHelicopter(), 1);
 }
+
+// ---------------------------------------------------------------------------- analytics
+
+// The game's events as the player's actions send them: names, parameters in their order, and the
+// values the catalogue gives them (the ad funnel's own events are left out here).
+class CatalogueTest : public ScreensOnBoardTest {
+protected:
+    struct Logged {
+        std::string Name;
+        std::vector<std::string> Keys;
+        std::map<std::string, std::string> Text;
+    };
+    void SetUp() override {
+        ScreensOnBoardTest::SetUp();
+        Morrow::Firebase::FirebaseManager::SetObserver([this](const std::string& name, const Platform::AnalyticsParams& params) {
+            if (name.starts_with("fullads_") || name.starts_with("videoads_")) return;
+            Logged l{name, {}, {}};
+            for (const auto& [k, v] : params) {
+                l.Keys.push_back(k);
+                if (const auto* t = std::get_if<std::string>(&v)) l.Text[k] = *t;
+            }
+            logged.push_back(l);
+        });
+    }
+    void TearDown() override {
+        Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
+        ScreensOnBoardTest::TearDown();
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> out;
+        for (const Logged& l : logged) out.push_back(l.Name);
+        return out;
+    }
+    std::vector<Logged> logged;
+};
+
+using Keys = std::vector<std::string>;
+const Keys kPowerupKeys{"level", "game_id", "percent_customer_left", "type"};
+
+TEST_F(CatalogueTest, PowerUpsFromStockGoldAndAdvertSayHowTheyWerePaid) {
+    Start(20, 900.f);
+    hw.Seconds(0.5);  // the rewarded video loads
+    logged.clear();
+    Model().AddSort(1.f);
+    Play()->OnPowerupButtonClick(PowerupType::Sort);  // from stock
+    hw.Seconds(1.0);
+    Play()->OnPowerupButtonClick(PowerupType::Shuffle);  // bought with gold in the popup
+    Press(Popup<PopupPowerup>(), "Use");
+    hw.Seconds(1.0);
+    Play()->OnPowerupButtonClick(PowerupType::Helicopter);  // for a rewarded video in the popup
+    Press(Popup<PopupPowerup>(), "WatchAd");
+    hw.Seconds(1.5);
+    ASSERT_EQ(Names(), (Keys{"powerup_sort", "powerup_shuffle", "see_ad", "powerup_helicopter"}));
+    EXPECT_EQ(logged[0].Keys, kPowerupKeys);
+    EXPECT_EQ(logged[0].Text["type"], "free");
+    EXPECT_EQ(logged[1].Text["type"], "coin");
+    EXPECT_EQ(logged[2].Keys, (Keys{"level", "game_id", "place", "type"}));
+    EXPECT_EQ(logged[2].Text["place"], "poup_powerup");
+    EXPECT_EQ(logged[2].Text["type"], "reward");
+    EXPECT_EQ(logged[3].Text["type"], "iaa");
+    for (Logged& l : logged) {
+        EXPECT_EQ(l.Text["level"], "20") << l.Name;
+        EXPECT_EQ(l.Text["game_id"], std::to_string(game->GameId)) << l.Name;
+    }
+    EXPECT_EQ(logged[0].Text["percent_customer_left"], "100");  // nobody has boarded yet
+}
+
+TEST_F(CatalogueTest, ALossThenPlayingOnForGoldAndForAVideo) {
+    Start(20, 150.f);
+    hw.Seconds(0.5);
+    logged.clear();
+    Press(End(false), "PlayOn");
+    hw.Seconds(1.0);
+    Press(End(false), "FreeRevive");
+    hw.Seconds(1.5);
+    // Each continue opens the next locked slot, which is reported as such.
+    ASSERT_EQ(Names(), (Keys{"finish_level", "continue_after_lose", "powerup_unlock_slot", "finish_level", "see_ad",
+                             "continue_after_lose", "powerup_unlock_slot"}));
+    EXPECT_EQ(logged[0].Keys, (Keys{"level", "game_id", "result"}));
+    EXPECT_EQ(logged[0].Text["result"], "lose");
+    EXPECT_EQ(logged[1].Keys, (Keys{"level", "game_id", "percent_customer_left", "slot_unlock", "type"}));
+    EXPECT_EQ(logged[1].Text["type"], "coin");
+    EXPECT_TRUE(logged[1].Text["slot_unlock"] == "True" || logged[1].Text["slot_unlock"] == "False");
+    EXPECT_EQ(logged[2].Keys, (Keys{"level", "game_id", "percent_customer_left"}));
+    EXPECT_EQ(logged[4].Text["place"], "poup_endgame");
+    EXPECT_EQ(logged[5].Text["type"], "iaa");
+}
+
+// Both ways to the next level (through the main screen when collection items are on, straight on
+// otherwise) count the new level's first attempt as 1.
+class NextLevelCatalogueTest : public CatalogueTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NextLevelCatalogueTest, WinningLevelSevenAndGoingOnSendsOneStartForLevelEightAsItsFirstAttempt) {
+    auto config = std::make_shared<GameConfig>(*GameConfig::Load());
+    config->HasUnlockItems = GetParam();
+    gameConfig = config;
+    Start(7);
+    const std::string attempt = std::to_string(game->GameId);
+    logged.clear();
+    PopupEndGame* popup = End(true);
+    Press(popup, "WellDone");
+    hw.Seconds(3.0);
+    ASSERT_EQ(Names(), (Keys{"finish_level", "start_level"}));
+    EXPECT_EQ(logged[0].Text["level"], "7");
+    EXPECT_EQ(logged[0].Text["game_id"], attempt);
+    EXPECT_EQ(logged[0].Text["result"], "win");
+    EXPECT_EQ(logged[1].Keys, (Keys{"level", "game_id"}));
+    EXPECT_EQ(logged[1].Text["level"], "8");
+    EXPECT_EQ(logged[1].Text["game_id"], "1");
+    EXPECT_EQ(game->GameId, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Screens, NextLevelCatalogueTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& c) { return c.param ? "ThroughTheMainScreen" : "StraightOn"; });
 
 // ---------------------------------------------------------------------------- play screen
 

@@ -84,15 +84,25 @@ TEST(BackendTest, ScenarioOutcomesOfRemoteConfigurationAndEndpoints) {
 }
 
 TEST(BackendTest, BadScenarioNamesTheField) {
-    std::string error;
-    EXPECT_FALSE(Backend::Scenario::Parse(json::parse(R"({"endpoints":{"config":{"failure_rate":2}}})"), error));
-    EXPECT_NE(error.find("endpoints.config"), std::string::npos) << error;
-    EXPECT_FALSE(Backend::Scenario::Parse(json::parse(R"({"ads":{"rewarded":{"outcome":"maybe"}}})"), error));
-    EXPECT_NE(error.find("ads.rewarded.outcome"), std::string::npos) << error;
+    struct Case {
+        const char* Text;
+        const char* Named;
+    };
+    const Case cases[] = {
+        {R"({"endpoints":{"config":{"failure_rate":2}}})", "endpoints.config"},
+        {R"({"endpoints":{"confg":{"never_answer":true}}})", "endpoints.confg: no such endpoint"},
+        {R"({"ads":{"rewarded":{"outcome":"maybe"}}})", "ads.rewarded.outcome"},
+        {R"({"ads":{"reward":{"fill_rate":0}}})", "ads.reward: no such format"},
+        {R"({"ads":{"banner":{"fill_rate":1.5}}})", "ads.banner: fill_rate"},
+        {R"({"endpoints":{"health":{"latency_ms":"slow"}}})", "endpoints.health.latency_ms"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Backend::Scenario::Parse(json::parse(c.Text), error)) << c.Text;
+        EXPECT_NE(error.find(c.Named), std::string::npos) << error;
+    }
 }
 
-// A scenario file is read like every file of the game: nothing under its name is waited on or read
-// for ever, and every fault names the file and the member.
 TEST(BackendTest, BadScenarioFileIsRefusedWithItsNameAndNeverWaitedOn) {
     const std::filesystem::path dir = TestSupport::MakeTempDir("scenario-file");
     const auto write = [&dir](const char* name, const std::string& text) {
@@ -247,6 +257,7 @@ TEST_F(HttpBackendTest, ETagRoundTripAndNeverAnsweringEndpointTimesOut) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(held.Status, 0);
     EXPECT_FALSE(held.Error.empty());
+    EXPECT_FALSE(held.Unreachable);  // connected, but no answer in time
     EXPECT_LT(ms, 2500.0);
 }
 
@@ -261,6 +272,7 @@ TEST_F(HttpBackendTest, UnreachableServerIsANoAnswerResult) {
     const Platform::HttpResult res = Send(r);
     EXPECT_EQ(res.Status, 0);
     EXPECT_FALSE(res.Error.empty());
+    EXPECT_TRUE(res.Unreachable);
 }
 
 int Sql(const std::filesystem::path& db, const char* query) {

@@ -32,8 +32,11 @@ protected:
         auto& transport = InProcess(scenario);
         transport.SetReachable(reachable);
         fm = world.World().CreateGameObject("FirebaseManager")->AddComponent<FirebaseManager>();
+        bool up = false;
+        fm->OnInitSuccessCallbacks.push_back([&up] { up = true; });
         fm->Init();
-        ASSERT_TRUE(RunUntil([&] { return fm->IsInitSuccess() && fm->IsFetchRemoteConfigFinish(); }));
+        ASSERT_TRUE(RunUntil([&] { return up; }));
+        fm->OnInitSuccessCallbacks.clear();
         FirebaseManager::SetObserver([this](const std::string& name, const Platform::AnalyticsParams& params) {
             events.emplace_back(name, params);
         });

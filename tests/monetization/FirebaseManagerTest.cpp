@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(FirebaseManagerTest, RemoteValuesAreActivatedBeforeSuccessAndEachReadIsItsOwn) {
-    OverHttp(R"({"remote_config":{"values":{"test":"from the backend","test_number":"12","flag":"maybe"}}})");
+    OverTool(R"({"remote_config":{"values":{"test":"from the backend","test_number":"12","flag":"maybe"}}})");
     FirebaseManager* fm = Create();
     std::string valueWhenAnnounced;
     fm->OnFetchValuesSuccessCallbacks.push_back([&] { valueWhenAnnounced = fm->GetRemoteConfigValue("test").StringValue(); });
@@ -84,6 +84,7 @@ TEST_F(FirebaseManagerTest, RemoteValuesAreActivatedBeforeSuccessAndEachReadIsIt
     EXPECT_EQ(fm->GetRemoteConfigValue("missing").StringValue(), "");
 }
 
+// Against corvane-services itself, started by the test on a free port and ended with SIGTERM.
 TEST_F(FirebaseManagerTest, FetchOutcomesOfTheBackendReachTheCallbacksAndInitStillSucceeds) {
     struct Case {
         const char* Scenario;
@@ -97,16 +98,16 @@ TEST_F(FirebaseManagerTest, FetchOutcomesOfTheBackendReachTheCallbacksAndInitSti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Scenario);
-        OverHttp(c.Scenario);
+        OverTool(c.Scenario);
         FirebaseManager* fm = Create();
         fm->Init();
         ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
         EXPECT_EQ(fetched, std::vector<std::string>{c.Outcome});
+        EXPECT_TRUE(fm->IsFetchRemoteConfigFinish());  // the backend was reached: the fetch is over
         EXPECT_EQ(fm->GetRemoteConfigValue("test").StringValue(), "default text");
         world.World().Destroy(&fm->GetGameObject());
         world.Frame();
-        Platform::Services::SetTransport(nullptr);  // closes the kept-alive connections first
-        server->Stop();
+        EXPECT_EQ(StopTool(), 0);  // a clean end, held requests released
         initSuccess = 0;
         fetched.clear();
     }
@@ -204,6 +205,8 @@ TEST_F(FirebaseManagerTest, OfflineEventsAreQueuedNotDroppedAndUserIdIsStable) {
     fm->Init();
     ASSERT_TRUE(RunUntil([&] { return initSuccess > 0; }));
     EXPECT_EQ(fetched, std::vector<std::string>{"error"});
+    EXPECT_FALSE(fm->IsFetchRemoteConfigFinish());  // offline: no fetch took place
+    EXPECT_EQ(fm->GetRemoteConfigValue("test").StringValue(), "default text");
     FirebaseManager::EventStartLevel("3", "1");
     FirebaseManager::EventFinishLevel("3", "1", "win");
     world.Frames(5);

@@ -23,8 +23,13 @@ struct ManualAdClient : Platform::IAdClient {
         Loading[static_cast<int>(f)] = cb;
     }
     bool IsLoaded(AdFormat f) const override { return Loaded[static_cast<int>(f)]; }
+    bool FailDisplay = false;
     void Show(AdFormat f, const Platform::AdCallbacks& cb) override {
         Loaded[static_cast<int>(f)] = false;
+        if (FailDisplay) {
+            if (cb.OnDisplayFailed) cb.OnDisplayFailed("playback");
+            return;
+        }
         Shown = cb;
         if (cb.OnDisplayed) cb.OnDisplayed();
     }
@@ -134,6 +139,29 @@ TEST_F(MAXManagerTest, NothingLoadedCallsOnlyNotReadyAndKeepsNoCallback) {
     max->ShowRewardedVideo([&] { ++watched; }, nullptr, [&] { ++rewardedNotReady; });
     EXPECT_EQ(rewardedNotReady, 1);
     EXPECT_EQ(watched, 0);
+}
+
+TEST_F(MAXManagerTest, AFailedInterstitialDisplayReachesTheCallersFailurePathAndKeepsNothing) {
+    auto client = std::make_shared<ManualAdClient>();
+    MAXManager* max = Create(client);
+    world.Frame();
+    client->Fill(AdFormat::Interstitial);
+    client->FailDisplay = true;
+    int done = 0, failed = 0;
+    max->ShowInterstitial([&] { ++done; }, [&] { ++failed; });
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(max->IsAdsShown());
+    EXPECT_EQ(client->Loads[static_cast<int>(AdFormat::Interstitial)], 2);  // loaded again at once
+    // The next advert's close calls only its own callback.
+    client->FailDisplay = false;
+    client->Fill(AdFormat::Interstitial);
+    int next = 0;
+    max->ShowInterstitial([&] { ++next; }, nullptr);
+    client->Shown->OnHidden();
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(next, 1);
 }
 
 TEST_F(MAXManagerTest, BackendAdvertShowsTheNetworkCountsDownAndCloseAdGivesNoReward) {

@@ -1,5 +1,6 @@
 // A world with the game's service transport pointed at a backend the test owns: in process on the
-// virtual clock (latencies and time-outs in frames), or over HTTP on a free loopback port.
+// virtual clock (latencies and time-outs in frames), over HTTP on a free loopback port, or the
+// stand-alone corvane-services the test starts and ends with SIGTERM.
 #pragma once
 
 #include "backend/HttpServer.h"
@@ -15,9 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -29,6 +34,7 @@ protected:
         Engine::MainThreadQueue::Shared().Clear();
     }
     void TearDown() override {
+        StopTool();
         Platform::Services::SetTransport(nullptr);
         if (server) server->Stop();
         Engine::MainThreadQueue::Shared().Clear();
@@ -52,13 +58,47 @@ protected:
         ASSERT_TRUE(server->Start(0, error)) << error;
         Platform::Services::SetTransport(std::make_shared<Platform::HttpTransport>(server->Url()));
     }
+    // corvane-services itself on a free port with `scenario` (its state in a directory of its own).
+    void OverTool(const std::string& scenario = "{}") {
+        const auto dir = MakeTempDir("services-tool");
+        const std::string scenarioFile = (dir / "scenario.json").string(), portFile = (dir / "port").string(),
+                          state = (dir / "state").string();
+        std::ofstream(scenarioFile) << scenario;
+        toolPid = fork();
+        ASSERT_GE(toolPid, 0);
+        if (toolPid == 0) {
+            execl(CORVANE_SERVICES_PATH, "corvane-services", "--port", "0", "--port-file", portFile.c_str(), "--state",
+                  state.c_str(), "--scenario", scenarioFile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int port = 0;
+        for (int i = 0; i < 1000 && port == 0; ++i) {
+            std::ifstream in(portFile);
+            if (!(in >> port)) port = 0;
+            if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GT(port, 0) << "corvane-services did not write its port";
+        toolUrl = "http://127.0.0.1:" + std::to_string(port);
+        Platform::Services::SetTransport(std::make_shared<Platform::HttpTransport>(toolUrl));
+    }
+    // Ends the server with SIGTERM (the transport first); its exit status, or -1 when none ran.
+    int StopTool() {
+        if (toolPid <= 0) return -1;
+        Platform::Services::SetTransport(nullptr);
+        kill(toolPid, SIGTERM);
+        int status = 0;
+        waitpid(toolPid, &status, 0);
+        toolPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
     // Steps frames (with real time passing, for answers over HTTP) until `done`, at most `seconds`.
     bool RunUntil(const std::function<bool()>& done, double seconds = 10.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             world.Frame();
-            if (server) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (server || toolPid > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
@@ -66,6 +106,8 @@ protected:
     std::filesystem::path dataDir;
     std::shared_ptr<Backend::ServiceBackend> backend;
     std::unique_ptr<Backend::HttpServer> server;
+    pid_t toolPid = -1;
+    std::string toolUrl;
     HeadlessWorld world;
 };
 

@@ -82,6 +82,20 @@ TEST(GameServicesTest, KillAfterTheBackendAcknowledgedLosesAndDoublesNothing) {
     EXPECT_EQ(QueryInt(db, "SELECT MAX(seq) FROM events"), QueryInt(db, "SELECT COUNT(*) FROM events"));
 }
 
+TEST(GameServicesTest, AScenarioThatCannotBeUsedIsNamedAndTheGamePlaysOnWithEveryServiceAnswering) {
+    const auto dir = TestSupport::MakeTempDir("game-bad-scenario");
+    const auto scenario = dir / "slow.json";
+    std::ofstream(scenario) << R"({"endpoints":{"config":{"latency_ms":"slow"}}})";
+    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + TestSupport::ShellQuote(CORVANE_GAME_PATH) +
+                            " --data-dir " + TestSupport::ShellQuote((dir / "data").string()) + " --services-scenario " +
+                            TestSupport::ShellQuote(scenario.string()) + " --exit-when-interactive";
+    const Ran ran = TestSupport::RunLogged(cmd, dir / "out.txt");
+    if (ran.Log.find("cannot open a window") != std::string::npos) GTEST_SKIP() << "no GL context";
+    EXPECT_EQ(ran.Exit, 0) << ran.Log;
+    EXPECT_NE(ran.Log.find("slow.json: endpoints.config.latency_ms"), std::string::npos) << ran.Log;
+    EXPECT_NE(ran.Log.find("interactive after"), std::string::npos) << ran.Log;
+}
+
 TEST(GameServicesTest, WinningSendsOneStartLevelForTheNextLevel) {
     const auto dir = TestSupport::MakeTempDir("game-win");
     Server server;

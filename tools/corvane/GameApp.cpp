@@ -510,10 +510,7 @@ int RunGame(const GameOptions& o) {
         so.Url = o.Services;
         so.ScenarioFile = o.ServicesScenario;
         so.ContentDir = o.Content;
-        if (!services.Start(so, error)) {
-            std::fprintf(stderr, "corvane: services: %s\n", error.c_str());
-            return 2;
-        }
+        services.Start(so);
     }
     int exitCode = 0;
     {

@@ -28,7 +28,7 @@
 GameServices::GameServices() = default;
 GameServices::~GameServices() { Shutdown(); }
 
-bool GameServices::Start(const ServiceOptions& o, std::string& error) {
+void GameServices::Start(const ServiceOptions& o) {
     const auto dir = Engine::Storage::DataDirectory();
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) _entriesBefore.push_back(e.path());
@@ -41,9 +41,14 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
     if (!url) {
         Backend::Scenario scenario = Backend::Scenario::EverythingAnswers();
         if (o.ScenarioFile) {
-            auto s = Backend::Scenario::Load(*o.ScenarioFile, error);
-            if (!s) return false;
-            scenario = std::move(*s);
+            // A scenario that cannot be used is said and set aside: the game plays on with every
+            // service answering, rather than not at all.
+            std::string unusable;
+            if (auto s = Backend::Scenario::Load(*o.ScenarioFile, unusable)) {
+                scenario = std::move(*s);
+            } else {
+                Engine::Log::Warning("Services scenario not used, every service answers: " + unusable);
+            }
         }
         _backend = std::make_unique<Backend::ServiceBackend>();
         std::string why;
@@ -54,7 +59,7 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
             Engine::Log::Error("Services: " + why + "; the game plays on without its services");
             _backend.reset();
             PlayOffline(dir);
-            return true;
+            return;
         }
         std::optional<std::filesystem::path> content = o.ContentDir;
         if (const char* env = std::getenv("CORVANE_CONTENT"); !content && env && *env) content = env;
@@ -65,7 +70,7 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
             _server.reset();
             _backend.reset();
             PlayOffline(dir);
-            return true;
+            return;
         }
         url = _server->Url();
         // The game verifies the store's receipts with the embedded store's public key.
@@ -80,7 +85,6 @@ bool GameServices::Start(const ServiceOptions& o, std::string& error) {
     content.ContentUrl = *url + "/content";
     content.DataDir = dir;
     Morrow::Addressables::Addressables::Configure(content);
-    return true;
 }
 
 namespace {

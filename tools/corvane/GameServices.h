@@ -34,9 +34,10 @@ public:
     GameServices(const GameServices&) = delete;
     GameServices& operator=(const GameServices&) = delete;
 
-    // Connects (or starts the embedded backend); false with `error` for a scenario file that cannot
-    // be used. An embedded backend whose state cannot be opened is logged and the game runs offline.
-    bool Start(const ServiceOptions& options, std::string& error);
+    // Connects (or starts the embedded backend). Nothing here stops the game: a scenario file that
+    // cannot be used is logged and every service answers; an embedded backend whose state cannot be
+    // opened is logged and the game runs offline.
+    void Start(const ServiceOptions& options);
     // The wrappers' scene objects, in the world start-up runs in.
     void CreateObjects(Engine::World& world);
     // A normal exit: queued analytics go out for at most a second, then the connection closes.
