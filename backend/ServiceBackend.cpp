@@ -57,6 +57,10 @@ bool ServiceBackend::CreateTables(std::string& error) {
                         "name TEXT NOT NULL, params TEXT NOT NULL, received_at INTEGER NOT NULL, "
                         "UNIQUE (install_id, seq))",
                         &error) &&
+        // Who sent each event and in which of the install's sessions, where the game said so.
+        _analytics.Exec("CREATE TABLE IF NOT EXISTS event_context (install_id TEXT NOT NULL, seq INTEGER NOT NULL, "
+                        "user_id TEXT NOT NULL, session INTEGER NOT NULL, UNIQUE (install_id, seq))",
+                        &error) &&
         _services.Exec("CREATE TABLE IF NOT EXISTS users (install_id TEXT PRIMARY KEY, user_id TEXT NOT NULL, "
                        "created_at INTEGER NOT NULL)",
                        &error) &&
@@ -71,6 +75,9 @@ bool ServiceBackend::CreateTables(std::string& error) {
     _insertEvent = _analytics.Prepare(
         "INSERT OR IGNORE INTO events (install_id, seq, name, params, received_at) VALUES (?, ?, ?, ?, ?)", &error);
     if (!_insertEvent) return false;
+    _insertEventContext = _analytics.Prepare(
+        "INSERT OR IGNORE INTO event_context (install_id, seq, user_id, session) VALUES (?, ?, ?, ?)", &error);
+    if (!_insertEventContext) return false;
     AddRoutes();
     return true;
 }
@@ -217,6 +224,8 @@ Response ServiceBackend::Events(const Request& request) {
     auto events = body.find("events");
     if (events == body.end() || !events->is_array()) return Error(400, "events: expected an array");
     if (events->size() > MaxBatchEvents) return Error(413, "events: at most 500 in one batch");
+    const std::string user = Text(body, "user_id");
+    if (user.size() > 200) return Error(400, "user_id: at most 200 characters");
     json acknowledged = json::array(), rejected = json::array();
     const std::int64_t now = NowMs();
     Sql::Transaction tx(_analytics);
@@ -236,6 +245,14 @@ Response ServiceBackend::Events(const Request& request) {
         _insertEvent.Bind(1, install).Bind(2, n).Bind(3, name);
         _insertEvent.Bind(4, params == e.end() ? std::string("{}") : params->dump()).Bind(5, now);
         if (!_insertEvent.Run()) return Error(500, "the events could not be stored");
+        const auto session = e.find("session");
+        const std::int64_t sessionNo =
+            session != e.end() && session->is_number_integer() ? std::max<std::int64_t>(0, session->get<std::int64_t>()) : 0;
+        if (!user.empty() || sessionNo > 0) {
+            _insertEventContext.Reset();
+            _insertEventContext.Bind(1, install).Bind(2, n).Bind(3, user).Bind(4, sessionNo);
+            if (!_insertEventContext.Run()) return Error(500, "the events could not be stored");
+        }
         acknowledged.push_back(n);
     }
     // Acknowledged only once the rows are on disk.
@@ -309,6 +326,14 @@ std::int64_t ServiceBackend::StoredEventCount(const std::string& installId, std:
     Sql::Statement s = _analytics.Prepare("SELECT COUNT(*) FROM events WHERE install_id = ? AND seq = ?");
     s.Bind(1, installId).Bind(2, seq);
     return s.Step() ? s.Int(0) : -1;
+}
+
+std::pair<std::string, std::int64_t> ServiceBackend::StoredEventContext(const std::string& installId, std::int64_t seq) {
+    std::lock_guard lock(_mutex);
+    Sql::Statement s = _analytics.Prepare("SELECT user_id, session FROM event_context WHERE install_id = ? AND seq = ?");
+    s.Bind(1, installId).Bind(2, seq);
+    if (!s.Step()) return {"", 0};
+    return {s.Text(0), s.Int(1)};
 }
 
 std::string ServiceBackend::StorePublicKey() const {

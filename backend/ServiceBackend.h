@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -93,6 +94,8 @@ public:
     // ---- for tests and tools
     std::int64_t StoredEventCount();
     std::int64_t StoredEventCount(const std::string& installId, std::int64_t seq);
+    // The user id and session an event was sent with ("" and 0 when it came without them).
+    std::pair<std::string, std::int64_t> StoredEventContext(const std::string& installId, std::int64_t seq);
     std::int64_t CrashReportCount();
     // The store's public key (hex) and its transactions in one state (store.sqlite).
     std::string StorePublicKey() const;
@@ -125,6 +128,7 @@ private:
     std::mt19937 _random{1};
     Sql::Database _analytics, _services;
     Sql::Statement _insertEvent;
+    Sql::Statement _insertEventContext;
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
     StoreService _store;

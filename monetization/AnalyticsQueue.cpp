@@ -30,6 +30,14 @@ void CrashPoint(const char* point) {
     if (at && std::string_view(at) == point) std::_Exit(70);
 }
 
+// Queues written before sessions were counted lack the column; their events count as session 0.
+bool AddSessionColumn(Sql::Database& db, std::string& error) {
+    Sql::Statement columns = db.Prepare("SELECT COUNT(*) FROM pragma_table_info('queue') WHERE name = 'session'", &error);
+    if (!columns || !columns.Step()) return false;
+    if (columns.Int(0) > 0) return true;
+    return db.Exec("ALTER TABLE queue ADD COLUMN session INTEGER NOT NULL DEFAULT 0", &error);
+}
+
 }  // namespace
 
 std::string NewGuid() {
@@ -56,7 +64,7 @@ bool AnalyticsQueue::Open(const std::filesystem::path& file, std::string& error)
         !_db.Exec("CREATE TABLE IF NOT EXISTS queue (seq INTEGER PRIMARY KEY, name TEXT NOT NULL, params TEXT NOT NULL, "
                   "queued_at INTEGER NOT NULL)",
                   &error) ||
-        !ReadMeta(error)) {
+        !AddSessionColumn(_db, error) || !ReadMeta(error)) {
         error = file.string() + ": " + error;
         _db.Close();
         return false;
@@ -72,6 +80,9 @@ bool AnalyticsQueue::ReadMeta(std::string& error) {
         if (key == "install_id") _installId = value;
         if (key == "next_seq") _nextSeq = std::max<std::int64_t>(1, std::atoll(value.c_str()));
         if (key == "dropped") _dropped = std::atoll(value.c_str());
+        if (key == "user_id") _userId = value.substr(0, 200);
+        if (key == "session") _session = std::max<std::int64_t>(0, std::atoll(value.c_str()));
+        if (key == "last_event_ms") _lastEventMs = std::atoll(value.c_str());
     }
     // Never reuse a number still in the queue, whatever the meta row says.
     Sql::Statement top = _db.Prepare("SELECT MAX(seq) FROM queue");
@@ -93,8 +104,22 @@ bool AnalyticsQueue::WriteMeta(const char* key, const std::string& value) {
     return s.Run();
 }
 
+std::int64_t AnalyticsQueue::WallNow() const { return _options.WallClockMs ? _options.WallClockMs() : NowMs(); }
+
+void AnalyticsQueue::SetUserId(const std::string& id) {
+    const std::string kept = id.substr(0, 200);
+    if (kept == _userId) return;
+    _userId = kept;
+    if (_db.IsOpen() && !WriteMeta("user_id", _userId))
+        Engine::Log::Error("Analytics user id could not be stored: " + _db.LastError());
+}
+
 std::int64_t AnalyticsQueue::Enqueue(const std::string& name, const Platform::AnalyticsParams& params) {
     if (!_db.IsOpen()) return 0;
+    // A clock set back continues the session; a gap beyond the time-out opens the next one.
+    const std::int64_t nowMs = WallNow();
+    const auto timeoutMs = static_cast<std::int64_t>(_options.SessionTimeout * 1000.0);
+    const std::int64_t session = (_session == 0 || nowMs - _lastEventMs > timeoutMs) ? _session + 1 : _session;
     ordered_json p = ordered_json::object();
     for (const auto& [k, v] : params) {
         if (const auto* s = std::get_if<std::string>(&v)) p[k] = *s;
@@ -102,9 +127,10 @@ std::int64_t AnalyticsQueue::Enqueue(const std::string& name, const Platform::An
     }
     const std::int64_t seq = _nextSeq;
     Sql::Transaction tx(_db);
-    Sql::Statement insert = _db.Prepare("INSERT INTO queue (seq, name, params, queued_at) VALUES (?, ?, ?, ?)");
-    insert.Bind(1, seq).Bind(2, name).Bind(3, p.dump()).Bind(4, NowMs());
-    if (!tx.Begun() || !insert.Run() || !WriteMeta("next_seq", std::to_string(seq + 1))) {
+    Sql::Statement insert = _db.Prepare("INSERT INTO queue (seq, name, params, queued_at, session) VALUES (?, ?, ?, ?, ?)");
+    insert.Bind(1, seq).Bind(2, name).Bind(3, p.dump()).Bind(4, nowMs).Bind(5, session);
+    if (!tx.Begun() || !insert.Run() || !WriteMeta("next_seq", std::to_string(seq + 1)) ||
+        !WriteMeta("session", std::to_string(session)) || !WriteMeta("last_event_ms", std::to_string(nowMs))) {
         Engine::Log::Error("Analytics event '" + name + "' could not be queued: " + _db.LastError());
         return 0;
     }
@@ -125,6 +151,8 @@ std::int64_t AnalyticsQueue::Enqueue(const std::string& name, const Platform::An
         return 0;
     }
     _nextSeq = seq + 1;
+    _session = session;
+    _lastEventMs = nowMs;
     _pending = CountRows();
     if (dropped > 0) {
         _dropped += dropped;
@@ -155,7 +183,7 @@ void AnalyticsQueue::Pump(double now) {
 }
 
 void AnalyticsQueue::SendBatch(double now) {
-    Sql::Statement s = _db.Prepare("SELECT seq, name, params FROM queue ORDER BY seq LIMIT ?");
+    Sql::Statement s = _db.Prepare("SELECT seq, name, params, session FROM queue ORDER BY seq LIMIT ?");
     s.Bind(1, std::int64_t{_options.BatchSize});
     ordered_json events = ordered_json::array();
     std::vector<std::int64_t> seqs;
@@ -164,7 +192,9 @@ void AnalyticsQueue::SendBatch(double now) {
         // rather than a value too deep to write out again.
         ordered_json params = Engine::ParseUntrusted<ordered_json>(s.Text(2));
         if (params.is_discarded() || !params.is_object()) params = ordered_json::object();
-        events.push_back({{"seq", s.Int(0)}, {"name", s.Text(1)}, {"params", std::move(params)}});
+        ordered_json event = {{"seq", s.Int(0)}, {"name", s.Text(1)}, {"params", std::move(params)}};
+        if (s.Int(3) > 0) event["session"] = s.Int(3);
+        events.push_back(std::move(event));
         seqs.push_back(s.Int(0));
     }
     if (seqs.empty()) return;
@@ -174,7 +204,10 @@ void AnalyticsQueue::SendBatch(double now) {
     request.Method = "POST";
     request.Path = "/v1/analytics/events";
     request.TimeoutMs = _options.RequestTimeoutMs;
-    request.Body = ordered_json{{"install_id", _installId}, {"events", std::move(events)}}.dump();
+    ordered_json body = {{"install_id", _installId}};
+    if (!_userId.empty()) body["user_id"] = _userId;
+    body["events"] = std::move(events);
+    request.Body = body.dump();
     std::weak_ptr<AnalyticsQueue> self = weak_from_this();
     Platform::Services::Send(std::move(request), [self, now](const Platform::HttpResult& r) {
         auto queue = self.lock();

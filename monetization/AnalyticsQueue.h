@@ -9,6 +9,9 @@
 // wait, and on a normal exit (Flush, for at most the given time). One batch is in flight at a time;
 // a failed send waits 2, 4, 8 ... 60 s (or the server's Retry-After, at most 5 minutes).
 // The queue holds at most Cap events; beyond that the oldest are dropped and counted.
+// Sessions: an event more than SessionTimeout seconds after the install's previous one (by the
+// wall clock, across runs) opens the next session; each event is sent with its session number and
+// every batch with the user id set by SetUserId, both kept in the queue's file.
 // Main thread only; results come back through the main-thread queue.
 #pragma once
 
@@ -31,6 +34,8 @@ public:
         int BatchSize = 50;
         double SendInterval = 10.0;  // seconds between sends while events wait
         int RequestTimeoutMs = 2500;
+        double SessionTimeout = 30.0 * 60.0;  // seconds without an event before a new session
+        std::function<std::int64_t()> WallClockMs;  // milliseconds since the epoch; the system clock when empty
     };
     static constexpr const char* FileName = "analytics-queue.sqlite";
 
@@ -49,7 +54,13 @@ public:
     // real time have passed. True when nothing is left.
     bool Flush(double seconds);
 
+    // The user id sent with every batch (at most 200 characters), kept for later sessions.
+    void SetUserId(const std::string& id);
+    void SetSessionTimeout(double seconds) { _options.SessionTimeout = seconds; }
+
     const std::string& InstallId() const { return _installId; }
+    const std::string& UserId() const { return _userId; }
+    std::int64_t Session() const { return _session; }
     std::int64_t NextSeq() const { return _nextSeq; }
     std::int64_t Pending() const { return _pending; }
     std::int64_t Dropped() const { return _dropped; }
@@ -65,12 +76,16 @@ private:
     bool ReadMeta(std::string& error);
     bool WriteMeta(const char* key, const std::string& value);
     std::int64_t CountRows();
+    std::int64_t WallNow() const;
     void SendBatch(double now);
     void OnResult(int status, const std::string& body, const std::string& retryAfter, double now);
 
     Options _options;
     Sql::Database _db;
     std::string _installId;
+    std::string _userId;
+    std::int64_t _session = 0;       // the session of the latest event; 0 before the first
+    std::int64_t _lastEventMs = 0;  // wall-clock time of the latest event
     std::int64_t _nextSeq = 1;
     std::int64_t _dropped = 0;
     std::int64_t _pending = 0;  // rows in the queue, kept in step with the file

@@ -94,8 +94,9 @@ void FirebaseManager::Init() {
         FirebaseManager* m = self.Get();
         DependencyStatus status = DependencyStatus::Available;
         if (!m->_queue) {
-            auto queue = AnalyticsQueue::Create({.Cap = 10000, .BatchSize = 50, .SendInterval = 10.0,
-                                                 .RequestTimeoutMs = m->RequestTimeoutMs});
+            AnalyticsQueue::Options options;
+            options.RequestTimeoutMs = m->RequestTimeoutMs;
+            auto queue = AnalyticsQueue::Create(options);
             std::string error;
             if (queue->Open(Engine::Storage::DataDirectory() / AnalyticsQueue::FileName, error)) {
                 queue->OnQueued = [](std::int64_t seq, const std::string& name) {
@@ -128,8 +129,13 @@ void FirebaseManager::CompleteCheck(DependencyStatus status) {
 }
 
 Engine::Task<> FirebaseManager::SetUpServices() {
-    // 1. analytics: collection on; the queue sends what earlier sessions left at once.
-    if (_queue) _queue->SendSoon();
+    // 1. analytics: collection on, the device's id as the user id, sessions ending after 30 idle
+    // minutes; the queue sends what earlier sessions left at once.
+    if (_queue) {
+        _queue->SetUserId(DeviceUniqueIdentifier());
+        _queue->SetSessionTimeout(30.0 * 60.0);
+        _queue->SendSoon();
+    }
     // 2. crash reporting.
     CrashReporter& crashes = CrashReporter::Shared();
     crashes.Configure(Engine::Storage::DataDirectory() / "crash-reports", _queue ? _queue->InstallId() : "unknown");

@@ -67,6 +67,38 @@ TEST_F(AnalyticsQueueTest, OfflineSessionIsDeliveredByTheNextSessionAndSequenceK
     EXPECT_EQ(backend->StoredEventCount(), 3);
 }
 
+// Sessions follow the wall clock across runs: an event more than the time-out after the previous
+// one opens the next session, a clock set back continues it; the user id rides every batch.
+TEST_F(AnalyticsQueueTest, SessionsEndAfterTheTimeOutAcrossRunsAndEventsCarryTheUserId) {
+    InProcess();
+    std::int64_t wallMs = 1'800'000'000'000;
+    AnalyticsQueue::Options options;
+    options.WallClockMs = [&] { return wallMs; };
+    constexpr std::int64_t minute = 60'000;
+    std::string install;
+    {
+        auto q = OpenQueue(options);
+        install = q->InstallId();
+        q->SetUserId("guid_device");
+        q->Enqueue("e1", {});                           // session 1
+        wallMs += 29 * minute, q->Enqueue("e2", {});    // within 30 minutes: still 1
+        wallMs += 31 * minute, q->Enqueue("e3", {});    // idle for longer: 2
+    }
+    auto q = OpenQueue(options);  // a later run goes on from what the file keeps
+    EXPECT_EQ(q->UserId(), "guid_device");
+    wallMs += 5 * minute, q->Enqueue("e4", {});          // 2
+    wallMs -= 120 * minute, q->Enqueue("e5", {});        // clock set back: 2
+    wallMs += 200 * minute, q->Enqueue("e6", {});        // 3
+    Pump(*q, 3);
+    ASSERT_EQ(q->Pending(), 0);
+    const std::int64_t sessions[] = {1, 1, 2, 2, 2, 3};
+    for (int seq = 1; seq <= 6; ++seq) {
+        const auto [user, session] = backend->StoredEventContext(install, seq);
+        EXPECT_EQ(user, "guid_device") << seq;
+        EXPECT_EQ(session, sessions[seq - 1]) << seq;
+    }
+}
+
 TEST_F(AnalyticsQueueTest, FailedSendsBackOffAndTheServersRetryAfterIsHonoured) {
     InProcess(R"({"endpoints":{"analytics":{"throttled":true}}})");
     auto q = OpenQueue();

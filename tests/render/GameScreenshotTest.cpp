@@ -199,6 +199,45 @@ TEST_P(EveryWindow, BoardFitsBetweenTheBarsWithItsCountsAndLockedSlotsShowing) {
     }
 }
 
+// The densest lots of the set: level 186 holds 24 cars in the lot, level 173 three tunnels with 11
+// cars queued round 13 in the lot. The framing keeps every car and tunnel in the window and clear of
+// the top bar and the power-up buttons.
+TEST_P(EveryWindow, DensestLotsShowEveryCarAndTunnelBetweenTheBars) {
+    const WindowCase c = GetParam();
+    const float w = static_cast<float>(c.Width), h = static_cast<float>(c.Height);
+    for (const int level : {186, 173}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Shot shot;
+        nlohmann::json probe;
+        const std::string size = std::to_string(c.Width) + "x" + std::to_string(c.Height);
+        if (!Run("--level " + std::to_string(level) + " --frames 120 --size " + size, shot, &probe))
+            GTEST_SKIP() << "no GL context";
+        std::ifstream levelFile(std::string(CORVANE_RESOURCE_DIR) + "/LevelConfig/Level" + std::to_string(level) +
+                                ".json");
+        const auto data = nlohmann::json::parse(levelFile);
+        ASSERT_GE(probe["cars"].size(), data["CarDatas"].size());
+        ASSERT_EQ(probe["tunnels"].size(), data["TunnelDatas"].size());
+
+        float barBottom = h, bandTop = 0.f;
+        for (const char* name : {"GoldCounter", "LevelBar", "Level", "Challenge", "Settings"})
+            if (const Box part = Box::Of(probe["ui"][name]); part.Valid()) barBottom = std::min(barBottom, part.Y);
+        for (const char* name : {"Sort", "Shuffle", "Helicopter"})
+            if (const Box button = Box::Of(probe["ui"][name]); button.Valid())
+                bandTop = std::max(bandTop, button.Top());
+        ASSERT_GT(bandTop, 0.f) << probe["ui"].dump();
+        std::vector<std::pair<std::string, Box>> lot;
+        for (std::size_t i = 0; i < probe["cars"].size(); ++i)
+            lot.emplace_back("car " + std::to_string(i), Box::Of(probe["cars"][i]["rect"]));
+        for (std::size_t i = 0; i < probe["tunnels"].size(); ++i)
+            lot.emplace_back("tunnel " + std::to_string(i), Box::Of(probe["tunnels"][i]["rect"]));
+        for (const auto& [name, box] : lot) {
+            EXPECT_TRUE(box.Inside(w, h)) << name << " leaves the window";
+            EXPECT_GE(box.Y, bandTop - 0.5f) << name << " runs under the power-up buttons";
+            EXPECT_LE(box.Top(), barBottom + 0.5f) << name << " runs under the top bar";
+        }
+    }
+}
+
 // The helicopter's payoff is seen: the VIP slot and the car dropped in it are inside the window, and
 // the tunnel, its first car out, counts two.
 TEST_P(EveryWindow, HelicopterDropsItsCarIntoTheVipSlotInView) {

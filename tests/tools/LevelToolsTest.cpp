@@ -22,7 +22,9 @@
 #include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,6 +123,32 @@ protected:
         command += " > " + TestSupport::ShellQuote(out.string()) + " 2>&1";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TestSupport::ReadAll(out)};
+    }
+
+    // Runs a tool with a terminal for its output (a pseudo-terminal), as a player at a shell sees it.
+    CliRun RunOnTerminal(const std::string& tool, const std::vector<std::string>& args) const {
+        std::vector<std::string> words{tool};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int terminal = -1;
+        const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid < 0) return {};
+        if (pid == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        CliRun run;
+        char buffer[4096];
+        // The terminal ends with an error (EIO) once the tool has gone.
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            run.Out.append(buffer, static_cast<std::size_t>(n));
+        ::close(terminal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
     }
 
 private:
@@ -514,6 +542,30 @@ TEST_F(LevelTools, ValidateCommandPrintsOneLinePerProblemAndASummary) {
 
     const CliRun passing = Run(CORVANE_LEVELS_PATH, {"validate", goodFile.string()});
     EXPECT_EQ(passing.Exit, 0) << passing.Out;
+    // Without replays the summary counts the solver's wins.
+    const CliRun unreplayed = Run(CORVANE_LEVELS_PATH, {"validate", goodFile.string(), "--no-replay"});
+    EXPECT_EQ(unreplayed.Exit, 0) << unreplayed.Out;
+    EXPECT_NE(unreplayed.Out.find("validated 1 level: 0 problems; 1 wins found (not replayed)"), std::string::npos)
+        << unreplayed.Out;
+}
+
+TEST_F(LevelTools, ProgressIsABarWithTheLevelAtHandOnATerminal) {
+    LevelConfig level = SoundLevel().Build();
+    level.Level = 8;
+    const fs::path file = WriteLevel("Level8.json", level);
+    const CliRun validate = RunOnTerminal(CORVANE_LEVELS_PATH, {"validate", file.string()});
+    EXPECT_EQ(validate.Exit, 0) << validate.Out;
+    EXPECT_NE(validate.Out.find("\r\033[Kvalidate [....."), std::string::npos) << validate.Out;
+    EXPECT_NE(validate.Out.find("] 0/1 Level8.json"), std::string::npos) << validate.Out;
+    EXPECT_NE(validate.Out.find("Level8.json: difficulty score "), std::string::npos) << validate.Out;
+    EXPECT_EQ(validate.Out.find("done, at"), std::string::npos) << "no plain progress lines on a terminal";
+
+    const CliRun generate = RunOnTerminal(
+        CORVANE_LEVELS_PATH, {"generate", "--seed", "2", "--difficulty", "2", "--count", "2", "--number", "41"});
+    EXPECT_EQ(generate.Exit, 0) << generate.Out;
+    EXPECT_NE(generate.Out.find("\r\033[Kgenerate [....."), std::string::npos) << generate.Out;
+    EXPECT_NE(generate.Out.find("] 1/2 Level42.json"), std::string::npos) << generate.Out;
+    EXPECT_EQ(generate.Out.find("done, at"), std::string::npos) << generate.Out;
 }
 
 // ------------------------------------------------------------------ the solver
@@ -721,6 +773,7 @@ INSTANTIATE_TEST_SUITE_P(
     Generator, GeneratedLevels,
     ::testing::Values(GeneratorCase{"EasySmallLot", 7, 2, 5, 7, 0, 0.0},
                       GeneratorCase{"HalfFullWithATunnel", 11, 5, 10, 14, 1, 0.45},
+                      GeneratorCase{"QuarterFullTwoTunnels", 23, 6, 8, 12, 2, 0.25},
                       GeneratorCase{"DenseWithTwoTunnels", 3, 8, 22, 26, 2, 0.0},
                       GeneratorCase{"DensestLotNoTunnel", 5, 9, 18, 20, 0, 0.0},
                       GeneratorCase{"ThreeTunnelsHardLevelSmallLot", 19, 10, 6, 9, 3, 0.0}),
@@ -762,9 +815,12 @@ TEST_F(LevelTools, GenerateWritesNoLevelTheSolverCannotProve) {
     EXPECT_NE(refused.Out.find("not proven by the solver 3"), std::string::npos) << refused.Out;
     EXPECT_FALSE(fs::exists(out / "Level1.json"));
 
-    const CliRun proven = Run(CORVANE_LEVELS_PATH, args);
+    std::vector<std::string> withItems = args;
+    withItems.insert(withItems.end(), {"--items", "3,17"});
+    const CliRun proven = Run(CORVANE_LEVELS_PATH, withItems);
     EXPECT_EQ(proven.Exit, 0) << proven.Out;
-    EXPECT_TRUE(fs::exists(out / "Level1.json"));
+    ASSERT_TRUE(fs::exists(out / "Level1.json"));
+    EXPECT_EQ(json::parse(TestSupport::ReadAll(out / "Level1.json"))["ItemRewards"], json::array({3, 17}));
     EXPECT_NE(proven.Out.find("generate: 0 of 1 done, at Level1.json"), std::string::npos)
         << "plain progress off a terminal";
     EXPECT_NE(proven.Out.find(" cars in the lot, "), std::string::npos) << proven.Out;
@@ -781,6 +837,7 @@ TEST_F(LevelTools, GenerateNamesTheOptionItCannotRead) {
         {{"--fill", "1.5"}, "--fill: '1.5' is not a share of the lot"},
         {{"--cars", "20-12"}, "--cars: expected N or MIN-MAX"},
         {{"--background", "4"}, "--background: '4' is not a whole number from 1 to 3"},
+        {{"--items", "4,x"}, "--items: 'x' is not an item"},
     };
     for (const Bad& c : cases) {
         std::vector<std::string> args{"generate", "--seed", "1", "--difficulty", "3"};
@@ -789,6 +846,14 @@ TEST_F(LevelTools, GenerateNamesTheOptionItCannotRead) {
         EXPECT_EQ(run.Exit, 2) << run.Out;
         EXPECT_NE(run.Out.find(c.Message), std::string::npos) << run.Out;
     }
+    // A folder that cannot be made is named before any level is made, not a crash.
+    const fs::path file = Write("plain-file", "x");
+    const CliRun blocked =
+        Run(CORVANE_LEVELS_PATH, {"generate", "--seed", "1", "--difficulty", "3", "--out", (file / "levels").string()});
+    EXPECT_EQ(blocked.Exit, 1) << blocked.Out;
+    EXPECT_NE(blocked.Out.find("--out: cannot make the folder '" + (file / "levels").string() + "'"), std::string::npos)
+        << blocked.Out;
+    EXPECT_EQ(blocked.Out.find("difficulty score"), std::string::npos) << blocked.Out;
 }
 
 // ------------------------------------------------------------------ working in parallel

@@ -670,6 +670,7 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
                                          : LevelDifficulty::Easy;
             level->GoldReward = d >= 8 ? 200.f : d >= 5 ? 150.f : 100.f;
             level->GoldRevive = d >= 8 ? 150.f : 100.f;
+            level->ItemRewards = options.ItemRewards;
             std::vector<int> order = builder.Write(*level);
             std::reverse(order.begin(), order.end());
             level->CustomerOrder = {0};  // the model wants a line; written below

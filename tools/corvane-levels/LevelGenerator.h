@@ -55,6 +55,7 @@ struct GenerateOptions {
     std::array<double, 3> SizeMix{0.0, 0.0, 0.0};
     int FirstNumber = 1;  // the Level field of the first level
     int Background = -1;  // 0 to 2; -1: the three in turn by level number
+    std::vector<std::int32_t> ItemRewards;  // collection items that winning each level unlocks
     int Attempts = 40;    // candidates per level at most
     bool Replay = true;   // confirm each level by playing the solver's win in the game
     // The solver's budget for proving a candidate; a candidate it cannot prove within it is dropped.

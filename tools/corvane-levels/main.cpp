@@ -8,7 +8,7 @@
 //       a winning script without power-ups, confirmed by playing it in the game, and the difficulty
 //   generate --seed S --difficulty D [--count N] [--out DIR] [--number N] [--cars MIN[-MAX]] [--fill F]
 //            [--tunnels N] [--slots K] [--colours C] [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N]
-//            [--max-states N] [--background B]
+//            [--max-states N] [--background B] [--items ID,...]
 //       new levels for the board's lot, built backwards from their solution and proven, each with its
 //       difficulty measure (docs/LEVELS.md); --cars counts the cars of the lot and of its tunnels
 // Exit 0 when all went well, 1 when a level has a problem (or has no win), 2 on a wrong command line.
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -54,7 +55,7 @@ const char* kUsageText =
     "       corvane-levels generate --seed S --difficulty D [--count N] [--out DIR] [--number N]\n"
     "                               [--cars MIN[-MAX]] [--fill F] [--tunnels N] [--slots K] [--colours C]\n"
     "                               [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N] [--max-states N]\n"
-    "                               [--background B]\n";
+    "                               [--background B] [--items ID,...]\n";
 
 struct Args {
     std::vector<std::string> Positional;
@@ -307,7 +308,7 @@ int Validate(const std::vector<std::string>& words) {
     options.StrictMouths = std::find(args->Flags.begin(), args->Flags.end(), "--strict-mouths") != args->Flags.end();
 
     const auto began = std::chrono::steady_clock::now();
-    int problems = 0, confirmed = 0;
+    int problems = 0, wins = 0;
     double solving = 0.0, slowest = -1.0;
     std::size_t slowestStates = 0;
     std::string slowestName;
@@ -337,7 +338,8 @@ int Validate(const std::vector<std::string>& words) {
                     slowestName = fs::path(files[static_cast<std::size_t>(printed)]).filename().string();
                 }
             }
-            if (o.Confirmed) ++confirmed;
+            // Without replays a win the solver found is all there is to count.
+            if (replay ? o.Confirmed : o.Solved) ++wins;
             waiting.erase(it);
             ++printed;
         }
@@ -362,7 +364,7 @@ int Validate(const std::vector<std::string>& words) {
     }
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::cout << "validated " << files.size() << (files.size() == 1 ? " level: " : " levels: ") << problems
-              << " problem" << (problems == 1 ? "" : "s") << "; " << confirmed << " wins "
+              << " problem" << (problems == 1 ? "" : "s") << "; " << wins << " wins "
               << (replay ? "confirmed by the game" : "found (not replayed)");
     if (slowest >= 0.0)
         std::cout << "; slowest to solve: " << slowestName << " " << Ms(slowest) << ", " << slowestStates << " states";
@@ -428,7 +430,7 @@ int Generate(const std::vector<std::string>& words) {
     if (!args ||
         !CheckKnown(*args,
                     {"--seed", "--difficulty", "--count", "--out", "--number", "--cars", "--tunnels", "--slots",
-                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background"},
+                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background", "--items"},
                     error) ||
         !args->Positional.empty()) {
         std::cerr << "corvane-levels generate: " << (error.empty() ? "unexpected " + args->Positional[0] : error)
@@ -497,6 +499,27 @@ int Generate(const std::vector<std::string>& words) {
                 ok = false;
             }
         }
+        if (const auto it = args->Values.find("--items"); ok && it != args->Values.end()) {
+            // "0" or "3,17": the collection items that winning the level unlocks.
+            std::string list = it->second;
+            std::replace(list.begin(), list.end(), ',', ' ');
+            std::istringstream in(list);
+            for (std::string w; ok && in >> w;) {
+                const auto id = Integer(w);
+                if (!id || *id < 0 || *id > INT32_MAX ||
+                    options.ItemRewards.size() >= LevelLimits::MaxItemRewards) {
+                    error = "--items: '" + w + "' is not an item (items count from 0; at most " +
+                            std::to_string(LevelLimits::MaxItemRewards) + " of them)";
+                    ok = false;
+                } else {
+                    options.ItemRewards.push_back(static_cast<std::int32_t>(*id));
+                }
+            }
+            if (ok && options.ItemRewards.empty()) {
+                error = "--items: no item given";
+                ok = false;
+            }
+        }
         if (const auto it = args->Values.find("--fill"); ok && it != args->Values.end()) {
             const auto v = Number(it->second);
             if (!v || *v <= 0.0 || *v > 1.0) {
@@ -518,7 +541,16 @@ int Generate(const std::vector<std::string>& words) {
         return kProblems;
     }
     const auto out = args->Values.find("--out");
-    if (out != args->Values.end()) fs::create_directories(out->second);
+    if (out != args->Values.end()) {
+        // Refused before any level is made: a folder that cannot be made would lose them all.
+        std::error_code ec;
+        fs::create_directories(out->second, ec);
+        if (ec || !fs::is_directory(out->second, ec)) {
+            std::cerr << "corvane-levels generate: --out: cannot make the folder '" << out->second
+                      << "': " << (ec ? ec.message() : "it is not a folder") << "\n";
+            return kProblems;
+        }
+    }
     // Named, not bound: clang before 16 cannot capture a structured binding in a lambda.
     const std::pair<double, double> band = ScoreBand(options.Difficulty);
     const double lo = band.first, hi = band.second;
