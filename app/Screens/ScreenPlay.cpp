@@ -129,8 +129,9 @@ void ScreenPlay::Bind() {
         settings->OnClick.RemoveAllListeners();
         settings->OnClick.AddListener(*this, [] {
             PlayClick();
+            // During play the popup shows its play layout, with the button that leaves the level.
             PopupManager* popups = PopupManager::Instance();
-            if (auto* popup = popups ? popups->Open<PopupSettings>("PopupSettings") : nullptr) popup->Setup(false);
+            if (auto* popup = popups ? popups->Open<PopupSettings>("PopupSettings") : nullptr) popup->Setup(true);
         });
     }
     for (const PowerupType type : {PowerupType::Sort, PowerupType::Helicopter, PowerupType::Shuffle}) {

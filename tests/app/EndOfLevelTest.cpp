@@ -540,7 +540,7 @@ TEST_F(ScreensOnBoardTest, SoundOffSilencesBothAndIsSaved) {
     Play()->_settingsButton->Click();
     PopupSettings* popup = Popup<PopupSettings>();
     ASSERT_TRUE(popup);
-    EXPECT_FALSE(popup->_btnExitPlay->GetGameObject().ActiveInHierarchy()) << "the main layout";
+    EXPECT_TRUE(popup->_btnExitPlay->GetGameObject().ActiveInHierarchy()) << "the play layout, with its exit";
     Press(popup, "Sound");
     EXPECT_FALSE(Model().IsSoundOn());
     EXPECT_EQ(SoundManager::Instance()->soundVolume, 0.f);
@@ -554,13 +554,13 @@ TEST_F(ScreensOnBoardTest, SoundOffSilencesBothAndIsSaved) {
     EXPECT_FALSE(reloaded->IsVibrateOn());
 }
 
-// The play layout's exit (neither screen opens it today) leaves the level for the main screen, which
-// starts the same level again under a new attempt; a second press while it goes does nothing more.
+// The play layout's exit leaves the level for the main screen, which starts the same level again
+// under a new attempt; a second press while it goes does nothing more.
 TEST_F(ScreensOnBoardTest, LeavingThroughSettingsPlaysTheSameLevelAgainOnce) {
     Start(20);
-    auto* popup = PopupManager::Instance()->Open<PopupSettings>("PopupSettings");
+    Play()->_settingsButton->Click();
+    auto* popup = Popup<PopupSettings>();
     ASSERT_TRUE(popup);
-    popup->Setup(true);
     ASSERT_TRUE(popup->_btnExitPlay->GetGameObject().ActiveInHierarchy());
     const int gameId = game->GameId;
     Press(popup, "ExitPlay");
