@@ -67,6 +67,17 @@ protected:
         std::filesystem::remove_all(_dir);
     }
 
+    // The main screen held on show (in play it passes straight on into the level).
+    ScreenMainGame* ShowMainScreen() {
+        GUIManager* gui = GUIManager::Instance();
+        auto* main = dynamic_cast<ScreenMainGame*>(gui->LoadScreen(GUIManager::MainScreenName));
+        if (!main) return nullptr;
+        main->StayOnActive = true;
+        gui->SetScreen(GUIManager::MainScreenName);
+        hw.Frame();
+        return main;
+    }
+
     // The game as start-up leaves it, at `level` (1-based) with `gold`, the ads as told.
     void Start(const int level = 20, const float gold = 0.f,
                const SimAdClient::Outcome ads = SimAdClient::Outcome::Watch) {
@@ -609,12 +620,8 @@ TEST_F(ScreensOnBoardTest, TheCollectionShowsUnlockedItemsAndPagesStopAtTheLast)
     Model().SetItemUnlock(1);
     Model().SetItemUnlock(7);  // page 1, slot 1
     Model().SetItemUnlock(77);  // not in the collection: shows nowhere
-    GUIManager* gui = GUIManager::Instance();
-    auto* main = dynamic_cast<ScreenMainGame*>(gui->LoadScreen(GUIManager::MainScreenName));
+    ScreenMainGame* main = ShowMainScreen();
     ASSERT_TRUE(main);
-    main->StayOnActive = true;
-    gui->SetScreen(GUIManager::MainScreenName);
-    hw.Frame();
     EXPECT_EQ(main->PageCount(), 2);
     const auto shown = [](UICollectionView* view) {
         std::vector<bool> out;
@@ -760,12 +767,8 @@ TEST_P(ScreenLayoutTest, ThePlayScreenAndEveryPopupShowWholeReachableButtons) {
 
     // The main screen with its collection, held on show.
     Model().SetItemUnlock(7);
-    GUIManager* gui = GUIManager::Instance();
-    auto* main = dynamic_cast<ScreenMainGame*>(gui->LoadScreen(GUIManager::MainScreenName));
+    ScreenMainGame* main = ShowMainScreen();
     ASSERT_TRUE(main);
-    main->StayOnActive = true;
-    gui->SetScreen(GUIManager::MainScreenName);
-    hw.Frame();
     CheckWhatThePlayerSees("main");
     // "Level N" stands clear of the gold counter's "+", as on the play screen.
     LayOut();
