@@ -34,7 +34,7 @@ std::shared_ptr<const Material> Material::Load(std::string_view name, LoadError*
     } else if (auto material = Resources::Load<Material>(PathOf(name), &Material::FromJson, out)) {
         return material;
     }
-    if (!error) Log::Error("Material: " + local.Text());
+    if (!error && !local.Repeated) Log::Error("Material: " + local.Text());
     return nullptr;
 }
 

@@ -62,6 +62,14 @@ std::map<std::string, std::shared_ptr<const void>, std::less<>>& Resources::Cach
     return cache;
 }
 
-void Resources::ClearCache() { Cache().clear(); }
+std::map<std::string, LoadError, std::less<>>& Resources::Failures() {
+    static std::map<std::string, LoadError, std::less<>> failures;
+    return failures;
+}
+
+void Resources::ClearCache() {
+    Cache().clear();
+    Failures().clear();
+}
 
 }  // namespace Engine

@@ -19,6 +19,7 @@ namespace Engine {
 struct LoadError {
     std::string File;     // the file that failed (full path)
     std::string Message;  // what and where: "CarDatas[2].Position: ..."
+    bool Repeated = false;  // the same failure as an earlier load of this asset, already told
     std::string Text() const { return File + ": " + Message; }
 };
 
@@ -39,7 +40,8 @@ public:
     static std::optional<nlohmann::json> ReadJson(std::string_view path, LoadError* error = nullptr);
 
     // A typed asset, parsed once by `parse` and cached by path. Returns nullptr when the file is
-    // missing or `parse` fails (throws or returns nullptr); `error` says why.
+    // missing or `parse` fails (throws or returns nullptr); `error` says why. A failure is kept
+    // too: later loads of the asset return it at once, marked Repeated, so it is told once.
     template <class T>
     static std::shared_ptr<const T> Load(
         std::string_view path, const std::function<std::shared_ptr<T>(const nlohmann::json&, const std::string& file)>& parse,
@@ -49,6 +51,7 @@ public:
 
 private:
     static std::map<std::string, std::shared_ptr<const void>, std::less<>>& Cache();
+    static std::map<std::string, LoadError, std::less<>>& Failures();
 };
 
 template <class T>
@@ -58,23 +61,34 @@ std::shared_ptr<const T> Resources::Load(
     auto& cache = Cache();
     const std::string key = std::string(typeid(T).name()) + "|" + std::string(path);
     if (auto it = cache.find(key); it != cache.end()) return std::static_pointer_cast<const T>(it->second);
-    auto json = ReadJson(path, error);
-    if (!json) return nullptr;
+    auto& failures = Failures();
+    if (auto it = failures.find(key); it != failures.end()) {
+        if (error) {
+            *error = it->second;
+            error->Repeated = true;
+        }
+        return nullptr;
+    }
+    LoadError local;
+    LoadError& why = error ? *error : local;
+    const auto fail = [&](LoadError e) -> std::shared_ptr<const T> {
+        e.Repeated = false;
+        why = e;
+        failures[key] = std::move(e);
+        return nullptr;
+    };
+    auto json = ReadJson(path, &why);
+    if (!json) return fail(why);
     const std::string file = PathOf(path).string();
     std::shared_ptr<T> asset;
     try {
         asset = parse(*json, file);
     } catch (const std::exception& e) {
-        if (error) *error = {file, e.what()};
-        return nullptr;
+        return fail({file, e.what()});
     } catch (...) {
-        if (error) *error = {file, "could not be read"};
-        return nullptr;
+        return fail({file, "could not be read"});
     }
-    if (!asset) {
-        if (error && error->Message.empty()) *error = {file, "could not be read"};
-        return nullptr;
-    }
+    if (!asset) return fail(why.Message.empty() ? LoadError{file, "could not be read"} : why);
     cache[key] = asset;
     return asset;
 }

@@ -50,7 +50,7 @@ template <class Config>
 std::shared_ptr<const Config> LoadAsset(const char* path, Engine::LoadError* error) {
     Engine::LoadError local;
     auto config = Engine::Resources::Load<Config>(path, &Config::FromJson, error ? error : &local);
-    if (!config && !error) Engine::Log::Error(std::string(path) + ": " + local.Text());
+    if (!config && !error && !local.Repeated) Engine::Log::Error(std::string(path) + ": " + local.Text());
     return config;
 }
 

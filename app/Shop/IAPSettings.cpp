@@ -9,7 +9,7 @@
 std::shared_ptr<const IAPSettings> IAPSettings::Load(Engine::LoadError* error) {
     Engine::LoadError local;
     auto settings = Engine::Resources::Load<IAPSettings>(ResourcePath, &IAPSettings::FromJson, error ? error : &local);
-    if (!settings && !error) Engine::Log::Error("[IAPManager]: " + local.Text());
+    if (!settings && !error && !local.Repeated) Engine::Log::Error("[IAPManager]: " + local.Text());
     return settings;
 }
 

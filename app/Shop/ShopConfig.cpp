@@ -9,7 +9,7 @@
 std::shared_ptr<const ShopConfig> ShopConfig::Load(Engine::LoadError* error) {
     Engine::LoadError local;
     auto config = Engine::Resources::Load<ShopConfig>(ResourcePath, &ShopConfig::FromJson, error ? error : &local);
-    if (!config && !error) Engine::Log::Error("Shop configuration: " + local.Text());
+    if (!config && !error && !local.Repeated) Engine::Log::Error("Shop configuration: " + local.Text());
     return config;
 }
 

@@ -15,6 +15,11 @@
 #include "app/Shop/PaymentSheet.h"
 #include "app/Shop/PopupShop.h"
 #include "app/Shop/ShopConfig.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "tests/support/HeadlessWorld.h"
+
+#include <fstream>
 #include "backend/ServiceBackend.h"
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/GameObject.h"
@@ -440,6 +445,31 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"_productIAP": [{"Key": "Prime_Pack", "Value": {"Title": "P", "Rewards": [{"RewardTye": 0, "Value": -5}]}}]})",
                      "_productIAP[0].Value.Rewards[0].Value"}),
     [](const ::testing::TestParamInfo<ShopFileCase>& c) { return std::string(c.param.Name); });
+
+// Every panel of the shop reads the configuration: a broken file is told once, not once a panel,
+// and a later load (after the cache is cleared, as a new root does) reads the file again.
+TEST(ShopFiles, ABrokenFileIsToldOnceAndReadAgainWhenTheCacheIsCleared) {
+    const std::filesystem::path root = TestSupport::MakeTempDir("shop-root");
+    const auto write = [&](const std::string& text) { std::ofstream(root / "ShopConfig.json") << text; };
+    write(R"({"_productIAP": [{"Key": "Gem_Pack", "Value": {}}]})");
+    Engine::Resources::SetRoot(root);
+    {
+        Engine::LogCapture log;
+        for (int i = 0; i < 9; ++i) EXPECT_FALSE(ShopConfig::Load());
+        int told = 0;
+        for (const auto& line : log.Lines()) told += line.Text.find("_productIAP[0].Key") != std::string::npos;
+        EXPECT_EQ(told, 1);
+        Engine::LoadError error;
+        EXPECT_FALSE(ShopConfig::Load(&error));
+        EXPECT_TRUE(error.Repeated);
+        EXPECT_NE(error.Text().find("_productIAP[0].Key"), std::string::npos) << "a repeat still says why";
+    }
+    write(R"({"_productIAP": [{"Key": "Prime_Pack", "Value": {"Title": "P", "Rewards": [{"RewardTye": 0, "Value": 5}]}}]})");
+    Engine::Resources::ClearCache();
+    EXPECT_TRUE(ShopConfig::Load());
+    Engine::Resources::SetRoot({});
+    std::filesystem::remove_all(root);
+}
 
 TEST(ShopFiles, ShippedFilesNameEveryStorePackOnceAndEveryPackHasRewards) {
     Engine::LoadError error;
