@@ -190,6 +190,20 @@ std::vector<UiRaycastHit> UiSystem::RaycastAll(const Vector2& screenPoint) {
     return hits;
 }
 
+std::vector<Graphic*> UiSystem::GraphicsInDrawOrder() {
+    Layout();
+    std::vector<Graphic*> out;
+    std::vector<Item> items;
+    std::vector<Selectable*> selectables;
+    for (Canvas* layer : LayersInDrawOrder()) {
+        items.clear();
+        selectables.clear();
+        Collect(*layer, items, selectables);
+        for (const Item& item : items) out.push_back(item.Target);
+    }
+    return out;
+}
+
 std::optional<UiRaycastHit> UiSystem::Raycast(const Vector2& screenPoint) {
     std::vector<UiRaycastHit> hits = RaycastAll(screenPoint);
     if (hits.empty()) return std::nullopt;

@@ -49,6 +49,8 @@ public:
     // Every graphic under the point, topmost first.
     std::vector<UiRaycastHit> RaycastAll(const Vector2& screenPoint);
     std::optional<UiRaycastHit> Raycast(const Vector2& screenPoint);
+    // Every active graphic in the order it is drawn, bottom first.
+    std::vector<Graphic*> GraphicsInDrawOrder();
     // The canvases that order whole layers (roots and overriding nested ones), bottom first.
     std::vector<Canvas*> LayersInDrawOrder() const;
 

@@ -8,6 +8,7 @@
 #include "engine/Ui/Toggle.h"
 #include "engine/Ui/UiImage.h"
 
+#include <algorithm>
 #include <functional>
 
 using Engine::Button;
@@ -179,6 +180,24 @@ TEST_F(EventSystemTest, TheHigherCanvasTakesThePressWhateverTheCreationOrder) {
     EXPECT_TRUE(events.IsPointerOverUi(besideButton));
     panel->GetGameObject().SetActive(false);
     EXPECT_FALSE(events.IsPointerOverUi(besideButton));
+}
+
+// Scripts press the topmost of several matching buttons by this order: the raycast's, reversed.
+TEST_F(EventSystemTest, DrawOrderPutsTheRaisedCanvasLastAndLaterSiblingsAfterEarlierOnes) {
+    Engine::Canvas* popups = Engine::UiFactory::CreateCanvas(World(), "Popups", 10);
+    auto* over = Engine::UiFactory::CreateImage(popups->GetTransform(), "Over", {1.f, 1.f, 1.f, 1.f}, {50.f, 50.f});
+    auto* first = Engine::UiFactory::CreateImage(Root(), "First", {1.f, 1.f, 1.f, 1.f}, {50.f, 50.f});
+    auto* second = Engine::UiFactory::CreateImage(Root(), "Second", {1.f, 1.f, 1.f, 1.f}, {50.f, 50.f});
+    const auto rank = [this](const Engine::Graphic* g) {
+        const auto order = ui.GraphicsInDrawOrder();
+        return std::find(order.begin(), order.end(), g) - order.begin();
+    };
+    EXPECT_LT(rank(first), rank(second));
+    EXPECT_LT(rank(second), rank(over));
+    EXPECT_EQ(ui.Raycast(UiTest::Centre(over->GetRectTransform()->ScreenRect()))->Target, over);
+    canvas->SortingOrder = 20;
+    EXPECT_LT(rank(over), rank(first));
+    EXPECT_EQ(ui.Raycast(UiTest::Centre(second->GetRectTransform()->ScreenRect()))->Target, second);
 }
 
 TEST_F(EventSystemTest, DraggingASliderSetsItsValueAlongTheBar) {

@@ -226,7 +226,10 @@ private:
         if (!world) return std::nullopt;
         _ui->Layout();
         const std::string wanted = Lower(name);
+        // Of several matches, the topmost: the one whose graphic at its centre is drawn last.
         std::optional<Engine::Vector2> found;
+        std::vector<const Engine::Graphic*> matches;
+        std::vector<Engine::Vector2> matchPoints;
         for (Engine::Button* button : world->FindObjectsOfType<Engine::Button>()) {
             if (!button->GetGameObject().ActiveInHierarchy() || !button->IsInteractable()) continue;
             auto* rect = button->GetGameObject().GetComponent<Engine::RectTransform>();
@@ -247,7 +250,22 @@ private:
             if (auto* text = button->GetGameObject().GetComponentInChildren<Engine::Text>()) label = text->GetParsedText();
             const std::string objectName = button->GetGameObject().Name();
             visible += (visible.empty() ? "" : ", ") + objectName;
-            if (!found && (Lower(objectName) == wanted || (!label.empty() && Lower(label) == wanted))) found = centre;
+            if (Lower(objectName) == wanted || (!label.empty() && Lower(label) == wanted)) {
+                matches.push_back(hit->Target);
+                matchPoints.push_back(centre);
+            }
+        }
+        if (matches.size() == 1) return matchPoints.front();
+        if (matches.empty()) return std::nullopt;
+        const std::vector<Engine::Graphic*> order = _ui->GraphicsInDrawOrder();
+        std::ptrdiff_t best = -1;
+        for (size_t i = 0; i < matches.size(); ++i) {
+            const auto at = std::find(order.begin(), order.end(), matches[i]);
+            const std::ptrdiff_t rank = at == order.end() ? -1 : at - order.begin();
+            if (!found || rank > best) {
+                best = rank;
+                found = matchPoints[i];
+            }
         }
         return found;
     }
