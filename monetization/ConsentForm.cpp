@@ -21,14 +21,6 @@ const Vector4 Card{0.99f, 0.97f, 0.92f, 1.f};
 const Vector4 Blue{0.16f, 0.50f, 0.92f, 1.f};
 const Vector4 Grey{0.42f, 0.45f, 0.55f, 1.f};
 
-template <class T>
-T* At(T* element, const Vector2& anchor, const Vector2& position) {
-    Engine::RectTransform* rect = element->GetGameObject().template GetComponent<Engine::RectTransform>();
-    rect->SetAnchors(anchor, anchor);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
-
 Engine::Text* Label(Engine::Transform& parent, const std::string& name, const std::string& text, float size,
                     const Vector2& area, bool bold) {
     Engine::Text* t = Engine::UiFactory::CreateText(parent, name, text, size, area);
@@ -47,7 +39,7 @@ Engine::Button* Choice(Engine::Transform& parent, const std::string& name, const
     style.Size = {760.f, 150.f};
     style.Face = face;
     style.FontSize = 58.f;
-    return At(Engine::UiFactory::CreateButton(parent, name, label, style), {0.5f, 0.f}, {0.f, y});
+    return Engine::Place(Engine::UiFactory::CreateButton(parent, name, label, style), {0.5f, 0.f}, {0.f, y});
 }
 
 // The answer is given once, whichever button gives it; the form is gone before the answer runs.
@@ -82,13 +74,13 @@ ConsentForm ConsentForm::Show(Engine::World& world, std::function<void(bool pers
     backdrop->RaycastTarget = true;
 
     // The first page: what we ask, and the three answers.
-    Engine::UiImage* card = At(Engine::UiFactory::CreateImage(t, "Card", Card, {940.f, 1240.f}), {0.5f, 0.5f}, {0.f, 0.f});
+    Engine::UiImage* card = Engine::Place(Engine::UiFactory::CreateImage(t, "Card", Card, {940.f, 1240.f}), {0.5f, 0.5f}, {0.f, 0.f});
     card->CornerRadius = 56.f;
     card->BottomEdge = 16.f;
     card->RaycastTarget = false;
     Engine::Transform& c = card->GetGameObject().GetTransform();
-    At(Label(c, "Title", "Corvane asks for your consent", 64.f, {820.f, 110.f}, true), {0.5f, 1.f}, {0.f, -110.f});
-    At(Label(c, "Body",
+    Engine::Place(Label(c, "Title", "Corvane asks for your consent", 64.f, {820.f, 110.f}, true), {0.5f, 1.f}, {0.f, -110.f});
+    Engine::Place(Label(c, "Body",
              "Corvane and its advertising partners use data from this device, such as an advertising id, to show "
              "adverts that suit you and to measure how they perform. You can change your choice at any time in the "
              "settings.",
@@ -99,19 +91,19 @@ ConsentForm ConsentForm::Show(Engine::World& world, std::function<void(bool pers
     Engine::Button* manage = Choice(c, "ManageOptions", "Manage options", Grey, 140.f);
 
     // The second page: one switch and a confirmation, shown instead of the first.
-    Engine::UiImage* options = At(Engine::UiFactory::CreateImage(t, "Options", Card, {940.f, 1240.f}), {0.5f, 0.5f}, {0.f, 0.f});
+    Engine::UiImage* options = Engine::Place(Engine::UiFactory::CreateImage(t, "Options", Card, {940.f, 1240.f}), {0.5f, 0.5f}, {0.f, 0.f});
     options->CornerRadius = 56.f;
     options->BottomEdge = 16.f;
     options->RaycastTarget = true;
     Engine::Transform& o = options->GetGameObject().GetTransform();
-    At(Label(o, "Title", "Manage options", 64.f, {820.f, 110.f}, true), {0.5f, 1.f}, {0.f, -110.f});
-    At(Label(o, "Body",
+    Engine::Place(Label(o, "Title", "Manage options", 64.f, {820.f, 110.f}, true), {0.5f, 1.f}, {0.f, -110.f});
+    Engine::Place(Label(o, "Body",
              "Adverts are shown either way. With personalised adverts on, our partners may use data from this device "
              "to choose them; off, they are chosen without it.",
              42.f, {820.f, 300.f}, false),
        {0.5f, 1.f}, {0.f, -340.f});
-    At(Label(o, "SwitchLabel", "Personalised adverts", 50.f, {560.f, 100.f}, true), {0.5f, 0.5f}, {-120.f, -40.f});
-    Engine::Toggle* personalised = At(Engine::UiFactory::CreateToggle(o, "PersonalisedAds", {130.f, 130.f}), {0.5f, 0.5f},
+    Engine::Place(Label(o, "SwitchLabel", "Personalised adverts", 50.f, {560.f, 100.f}, true), {0.5f, 0.5f}, {-120.f, -40.f});
+    Engine::Toggle* personalised = Engine::Place(Engine::UiFactory::CreateToggle(o, "PersonalisedAds", {130.f, 130.f}), {0.5f, 0.5f},
                                       {300.f, -40.f});
     personalised->SetIsOnWithoutNotify(false);  // nothing is allowed until the player says so
     Engine::Button* confirm = Choice(o, "ConfirmChoices", "Confirm choices", Blue, 160.f);

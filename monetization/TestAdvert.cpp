@@ -17,14 +17,6 @@ namespace {
 using Engine::Vector2;
 using Engine::Vector4;
 
-template <class T>
-T* At(T* element, const Vector2& anchor, const Vector2& position) {
-    Engine::RectTransform* rect = element->GetGameObject().template GetComponent<Engine::RectTransform>();
-    rect->SetAnchors(anchor, anchor);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
-
 Engine::Text* Label(Engine::Transform& parent, const std::string& name, const std::string& text, float size,
                     const Vector2& area, const Vector4& color, bool bold) {
     Engine::Text* t = Engine::UiFactory::CreateText(parent, name, text, size, area);
@@ -54,19 +46,19 @@ TestAdvert TestAdvert::Show(Engine::World& world, const std::string& network, co
     backdrop->GetGameObject().GetComponent<Engine::RectTransform>()->Stretch();
     backdrop->RaycastTarget = true;
 
-    Engine::UiImage* card = At(Engine::UiFactory::CreateImage(t, "Card", {0.99f, 0.96f, 0.88f, 1.f}, {900.f, 1100.f}),
+    Engine::UiImage* card = Engine::Place(Engine::UiFactory::CreateImage(t, "Card", {0.99f, 0.96f, 0.88f, 1.f}, {900.f, 1100.f}),
                                {0.5f, 0.5f}, {0.f, 60.f});
     card->CornerRadius = 60.f;
     card->BottomEdge = 18.f;
     card->RaycastTarget = false;
     Engine::Transform& c = card->GetGameObject().GetTransform();
-    At(Label(c, "AdLabel", "Test advert", 56.f, {700.f, 80.f}, {0.85f, 0.35f, 0.2f, 1.f}, true), {0.5f, 1.f}, {0.f, -90.f});
-    At(Label(c, "Network", network, 96.f, {820.f, 150.f}, ink, true), {0.5f, 1.f}, {0.f, -250.f});
-    At(Label(c, "Format", format, 54.f, {820.f, 80.f}, ink, false), {0.5f, 1.f}, {0.f, -380.f});
-    At(Label(c, "Promise", rewarded ? "Watch to the end for your reward" : "The game goes on when this closes", 44.f,
+    Engine::Place(Label(c, "AdLabel", "Test advert", 56.f, {700.f, 80.f}, {0.85f, 0.35f, 0.2f, 1.f}, true), {0.5f, 1.f}, {0.f, -90.f});
+    Engine::Place(Label(c, "Network", network, 96.f, {820.f, 150.f}, ink, true), {0.5f, 1.f}, {0.f, -250.f});
+    Engine::Place(Label(c, "Format", format, 54.f, {820.f, 80.f}, ink, false), {0.5f, 1.f}, {0.f, -380.f});
+    Engine::Place(Label(c, "Promise", rewarded ? "Watch to the end for your reward" : "The game goes on when this closes", 44.f,
              {820.f, 120.f}, ink, false),
        {0.5f, 0.5f}, {0.f, -40.f});
-    Engine::Text* countdown = At(Label(c, "Countdown", "", 160.f, {400.f, 200.f}, {0.16f, 0.63f, 0.98f, 1.f}, true),
+    Engine::Text* countdown = Engine::Place(Label(c, "Countdown", "", 160.f, {400.f, 200.f}, {0.16f, 0.63f, 0.98f, 1.f}, true),
                                  {0.5f, 0.f}, {0.f, 230.f});
 
     Engine::UiFactory::ButtonStyle style;
@@ -74,7 +66,7 @@ TestAdvert TestAdvert::Show(Engine::World& world, const std::string& network, co
     style.Face = {0.96f, 0.40f, 0.42f, 1.f};
     style.CornerRadius = 90.f;
     style.FontSize = 90.f;
-    Engine::Button* close = At(Engine::UiFactory::CreateButton(t, CloseButtonName, "X", style), {1.f, 1.f}, {-130.f, -150.f});
+    Engine::Button* close = Engine::Place(Engine::UiFactory::CreateButton(t, CloseButtonName, "X", style), {1.f, 1.f}, {-130.f, -150.f});
     close->OnClick.AddListener([onClose] {
         if (onClose) onClose();
     });

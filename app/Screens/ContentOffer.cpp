@@ -26,14 +26,6 @@ constexpr Vector4 Navy{0.11f, 0.15f, 0.30f, 0.92f};
 constexpr Vector4 Green{0.30f, 0.78f, 0.36f, 1.f};
 constexpr Vector4 Grey{0.55f, 0.58f, 0.66f, 1.f};
 
-template <class T>
-T* At(T* element, const Vector2& anchor, const Vector2& position) {
-    auto* rect = element->GetGameObject().template GetComponent<Engine::RectTransform>();
-    rect->SetAnchors(anchor, anchor);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
-
 Engine::Button* ChoiceButton(Engine::Transform& parent, const std::string& name, const std::string& text, const Vector4& face) {
     Factory::ButtonStyle style;
     style.Size = {380.f, 130.f};
@@ -70,22 +62,22 @@ void ContentOffer::BuildPanel() {
     Engine::Transform& root = GetGameObject().GetTransform();
     Engine::UiImage* panel = Factory::CreateImage(root, "ContentOffer", Navy, {900.f, 430.f});
     panel->CornerRadius = 48.f;
-    At(panel, {0.5f, 0.f}, {0.f, 245.f});  // below the loading bar
+    Engine::Place(panel, {0.5f, 0.f}, {0.f, 245.f});  // below the loading bar
     Engine::Transform& t = panel->GetGameObject().GetTransform();
     Engine::Text* title = Factory::CreateText(t, "Title", "Extra scenery", 56.f, {840.f, 80.f});
     title->Color = White;
     title->Bold = true;
-    At(title, {0.5f, 1.f}, {0.f, -58.f});
+    Engine::Place(title, {0.5f, 1.f}, {0.f, -58.f});
     Engine::Text* size = Factory::CreateText(t, "Size", "", 44.f, {840.f, 64.f});
     size->Color = White;
-    At(size, {0.5f, 1.f}, {0.f, -132.f});
+    Engine::Place(size, {0.5f, 1.f}, {0.f, -132.f});
     Engine::Slider* bar = Factory::CreateSlider(t, "DownloadBar", {760.f, 56.f}, false);
-    At(bar, {0.5f, 1.f}, {0.f, -205.f});
+    Engine::Place(bar, {0.5f, 1.f}, {0.f, -205.f});
     bar->GetGameObject().SetActive(false);
     Engine::Button* download = ChoiceButton(t, "Download", "Download", Green);
-    At(download, {0.5f, 0.f}, {-210.f, 95.f});
+    Engine::Place(download, {0.5f, 0.f}, {-210.f, 95.f});
     Engine::Button* notNow = ChoiceButton(t, "NotNow", "Not now", Grey);
-    At(notNow, {0.5f, 0.f}, {210.f, 95.f});
+    Engine::Place(notNow, {0.5f, 0.f}, {210.f, 95.f});
     download->OnClick.RemoveAllListeners();
     download->OnClick.AddListener([this] {
         if (SoundManager* s = SoundManager::Instance()) s->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);

@@ -52,14 +52,8 @@ inline constexpr Vector2 BottomRight{1.f, 0.f};
 // The root's rectangle (added when missing), on the UI layer.
 Engine::RectTransform& RootRect(Engine::GameObject& root);
 
-// Anchors `element` at one point of its parent and places it there; returns it for chaining.
-template <class T>
-T* Place(T* element, const Vector2& anchor, const Vector2& position) {
-    Engine::RectTransform* rect = element->GetGameObject().template GetComponent<Engine::RectTransform>();
-    rect->SetAnchors(anchor, anchor);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
+// Anchors an element at one point of its parent and places it there (engine/Ui/RectTransform.h).
+using Engine::Place;
 
 // An empty rectangle on the UI layer, placed.
 Engine::RectTransform* Group(Engine::Transform& parent, const std::string& name, const Vector2& size,

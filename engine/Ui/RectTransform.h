@@ -86,4 +86,14 @@ private:
     Canvas* _canvasOwner = nullptr;
 };
 
+// Anchors `element` (any component on a rectangle) at one point of its parent and places it there;
+// returns it for chaining.
+template <class T>
+T* Place(T* element, const Vector2& anchor, const Vector2& position) {
+    RectTransform* rect = element->GetGameObject().template GetComponent<RectTransform>();
+    rect->SetAnchors(anchor, anchor);
+    rect->SetAnchoredPosition(position);
+    return element;
+}
+
 }  // namespace Engine
