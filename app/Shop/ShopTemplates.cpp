@@ -8,7 +8,6 @@
 #include "app/Shop/PopupShop.h"
 #include "engine/GameObject.h"
 #include "engine/Layers.h"
-#include "engine/Render/DrawList2D.h"
 #include "engine/Ui/Button.h"
 #include "engine/Ui/Canvas.h"
 #include "engine/Ui/RectTransform.h"
@@ -17,7 +16,6 @@
 #include "engine/Ui/UiImage.h"
 #include "engine/World.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -32,19 +30,6 @@ namespace ShopTemplates {
 namespace {
 
 using namespace Pemmel::GUI::TemplateKit;
-
-// A picture by name, drawn now when only its maker is registered; the fallback colour shows when there
-// is no picture.
-Engine::UiImage* Picture(Transform& parent, const std::string& name, const std::string& sprite, const Vector2& size,
-                         const Vector4& fallback) {
-    const bool present = Engine::ImageRegistry::Shared().Find(sprite) != nullptr;
-    Engine::UiImage* image = Factory::CreateImage(parent, name, present ? White : fallback, size);
-    image->Sprite = sprite;
-    image->PreserveAspect = true;
-    if (!present) image->CornerRadius = 0.25f * std::min(size.x, size.y);
-    image->RaycastTarget = false;
-    return image;
-}
 
 // The shop's labels shrink further than the other screens': its packs are small.
 Engine::Text* Label(Transform& parent, const std::string& name, std::string text, float size, const Vector2& area,
