@@ -112,8 +112,14 @@ ItemPanelScript* BuildPanel(Transform& card, const Engine::Template* rewardPfb, 
     panel->purchasedText->GetGameObject().SetActive(false);
     panel->_buyButton = buy;
     panel->priceText = ButtonLabel(*buy);
-    if (look.Key == ProductKeyType::Watch_Ads_Golds)
+    if (look.Key == ProductKeyType::Watch_Ads_Golds) {
         Place(Picture(buy->GetTransform(), "Ad", "icon_ad", {84.f, 84.f}, Gold), {0.f, 0.5f}, {56.f, 4.f});
+        // The price stands beside the advert's badge, not under it.
+        if (auto* rect = panel->priceText ? panel->priceText->GetGameObject().GetComponent<RectTransform>() : nullptr) {
+            rect->SetAnchoredPosition(rect->AnchoredPosition() + Vector2{46.f, 0.f});
+            rect->SetSizeDelta(rect->SizeDelta() - Vector2{92.f, 0.f});
+        }
+    }
     buy->OnClick.AddListener(*panel, [ref = Engine::Ref<ItemPanelScript>(panel)] {
         if (ItemPanelScript* x = ref.Get()) x->BuyButton();
     });
