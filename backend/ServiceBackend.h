@@ -1,9 +1,11 @@
 // The service backend: remote configuration, anonymous sign-in, analytics batches, crash reports,
 // attribution (first open, conversion data) and advert fill, answering as its scenario says.
-// Everything it keeps lives in SQLite under its state directory:
+// Everything it keeps lives in SQLite under its state directory (created readable by its owner only):
 //   analytics.sqlite  table events (install_id, seq, name, params, received_at), one row per
 //                     (install_id, seq) however often a batch is sent again
-//   services.sqlite   users, crash reports and first opens
+//   services.sqlite   users, sessions (hashed tokens), crash reports and first opens
+// Sign-in binds an install id to a user and hands out a session token; analytics, crash,
+// attribution and store calls carry it (Authorization: Bearer) and touch only that install's data.
 // Routing is by method and path prefix, so further services (store, content) add their own routes.
 // Thread-safe: the HTTP server calls Handle from its worker threads.
 #pragma once
@@ -14,6 +16,7 @@
 #include "backend/Sqlite.h"
 #include "backend/StoreService.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +36,9 @@ struct Request {
     std::map<std::string, std::string> Query;
     std::map<std::string, std::string> Headers;  // names in lower case
     std::string Body;
+    // The install whose session token the request carried (set by the backend once the token is
+    // checked, for the endpoints that need one; empty otherwise).
+    std::string Install;
     std::string Header(const std::string& lowerName) const {
         auto it = Headers.find(lowerName);
         return it == Headers.end() ? std::string() : it->second;
@@ -84,6 +90,8 @@ public:
     // Keeps nothing on disk (tools and tests that want no files).
     bool OpenInMemory(Scenario scenario, std::string& error);
     void SetScenario(Scenario scenario);
+    // How long a session token is good for (a day unless told).
+    void SetTokenLifetime(std::chrono::seconds lifetime) { _tokenLifetime = lifetime; }
     // The folder of a content build served under /content/ (corvane-services --content).
     void SetContentDirectory(std::filesystem::path dir) { _content.SetDirectory(std::move(dir)); }
     ContentService& Content() { return _content; }
@@ -102,6 +110,8 @@ public:
     std::int64_t StoreTransactionCount(const std::string& state);
     // App-open or banner fill requests received, personalised or not.
     std::int64_t AdmobFillRequests(const std::string& format, bool personalized);
+    // Ends every session at once (each token is refused until the game signs in again).
+    void ExpireSessions();
 
 private:
     using Handler = std::function<Response(const Request&)>;
@@ -112,6 +122,9 @@ private:
     bool CreateTables(std::string& error);
     void AddRoutes();
     bool Draw(double chance);
+    // The install of the request's session token, or false with `refused` the 401 answer.
+    bool Authenticate(const Request& request, std::string& install, Response& refused);
+    Response IssueToken(const std::string& install, const std::string& user);
 
     Response Health(const Request&);
     Response Config(const Request&);
@@ -131,6 +144,7 @@ private:
     Sql::Statement _insertEventContext;
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
+    std::chrono::seconds _tokenLifetime{86400};
     StoreService _store;
     AdConsentService _adConsent{_scenario, _random, _services};
     ContentService _content;
