@@ -442,6 +442,9 @@ void HttpServer::Stop() {
     s.Io.stop();
     for (auto& t : s.Threads) t.join();
     s.Threads.clear();
+    // The serving threads are gone: the port is released here, whatever ran before the stop.
+    beast::error_code ignored;
+    s.Acceptor->close(ignored);
 }
 
 int HttpServer::Port() const { return _impl->Port; }

@@ -4,6 +4,7 @@
 #include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "platform/HttpTransport.h"
+#include "platform/ServiceSession.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,19 @@ bool AnalyticsQueue::Open(const std::filesystem::path& file, std::string& error)
         _db.Close();
         return false;
     }
+    // The backend's session is this install's: it signs in with the queue's install id, and a
+    // refused id is replaced here.
+    std::weak_ptr<AnalyticsQueue> weak = weak_from_this();
+    if (!weak.expired())
+        Platform::ServiceSession::Shared().SetInstall(
+            [weak] {
+                auto q = weak.lock();
+                return q ? q->InstallId() : std::string();
+            },
+            [weak] {
+                auto q = weak.lock();
+                return q ? q->RenewInstallId() : std::string();
+            });
     return true;
 }
 

@@ -294,7 +294,13 @@ TEST(HostileClientsTest, ThousandsOfIdleConnectionsCostNoThreadsAndPastTheCapAre
         idle.push_back(fd);
     }
     EXPECT_EQ(static_cast<int>(idle.size()), wanted);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server has taken them all
+    // Once the server has taken them all (a probe queued behind thousands of connections still
+    // waiting to be accepted says nothing about how it serves them), the probe answers quickly.
+    for (int i = 0; i < 100; ++i) {
+        const auto t0 = Clock::now();
+        if (Exchange(s.port, kHealth).first == 200 && MsSince(t0) < 50.0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     double worst = 0.0;
     for (int i = 0; i < 10; ++i) {
         const auto t0 = Clock::now();
@@ -315,6 +321,23 @@ TEST(HostileClientsTest, ThousandsOfIdleConnectionsCostNoThreadsAndPastTheCapAre
     SendAll(idle.front(), kHealth);
     EXPECT_EQ(ReadFor(idle.front(), 2000, true).Status(), 200);
     for (int fd : idle) ::close(fd);
+}
+
+TEST(HostileClientsTest, ARangePastTheEndIsRefusedWithOneContentRange) {
+    const auto content = TestSupport::MakeTempDir("range-content");
+    std::ofstream(content / "catalog.json") << "{\"bundles\": []}";
+    Services s({"--content", content.string()});
+    ASSERT_GT(s.port, 0);
+    const int fd = Connect(s.port);
+    SendAll(fd, "GET /content/catalog.json HTTP/1.1\r\nRange: bytes=5000-\r\n\r\n");
+    const Received r = ReadFor(fd, 2000, true);
+    ::close(fd);
+    EXPECT_EQ(r.Status(), 416);
+    const std::string head = r.Bytes.substr(0, r.Bytes.find("\r\n\r\n"));
+    size_t ranges = 0;
+    for (size_t at = head.find("Content-Range:"); at != std::string::npos; at = head.find("Content-Range:", at + 1)) ++ranges;
+    EXPECT_EQ(ranges, 1u) << head;
+    EXPECT_NE(head.find("Content-Range: bytes */15"), std::string::npos) << head;
 }
 
 int Count(const std::filesystem::path& db, const std::string& query) {
