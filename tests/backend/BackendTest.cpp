@@ -2,6 +2,7 @@
 // the stand-alone server started on a free port.
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
+#include "backend/Sqlite.h"
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/JsonFile.h"
 #include "platform/HttpTransport.h"
@@ -259,6 +260,21 @@ TEST(BackendTest, SessionsSpeakOnlyForTheirOwnInstallAndAccount) {
     const std::string newer = TestSupport::SignIn(*b, "install-c", renewed);
     EXPECT_EQ(b->Handle(with(Post("/v1/analytics/events", Batch("install-c", {2})), renewed)).Answer.Status, 401);
     EXPECT_EQ(b->Handle(with(Post("/v1/analytics/events", Batch("install-c", {2})), newer)).Answer.Status, 200);
+}
+
+// A database that cannot grow (as on a full disk) says so, which is how the backend names the cause.
+TEST(BackendTest, AWriteThatFindsNoRoomIsToldApartFromOtherFailures) {
+    Sql::Database db;
+    std::string error;
+    ASSERT_TRUE(db.OpenMemory(&error)) << error;
+    ASSERT_TRUE(db.Exec("CREATE TABLE t (x TEXT)"));
+    EXPECT_FALSE(db.Exec("INSERT INTO nowhere VALUES (1)"));
+    EXPECT_FALSE(db.Full());
+    ASSERT_TRUE(db.Exec("PRAGMA max_page_count = 3"));
+    bool failed = false;
+    for (int i = 0; i < 100 && !failed; ++i) failed = !db.Exec("INSERT INTO t VALUES (printf('%.*c', 4000, 'x'))");
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(db.Full());
 }
 
 // Over HTTP: a real server on a free port and the game's transport, results through the main-thread queue.
