@@ -18,7 +18,7 @@ class ServiceBackend;
 
 struct HttpServerOptions {
     int Threads = 2;                 // threads serving connections
-    int Workers = 2;                 // threads handing requests to the backend
+    int Workers = 8;                 // threads handing requests to the backend (analytics batches wait on disk here)
     int RequestTimeoutMs = 10'000;   // headers and body of one request, from its first byte
     int IdleTimeoutMs = 60'000;      // waiting for a connection's next request (or its first)
     int WriteTimeoutMs = 10'000;     // writing one answer (each piece of a streamed one)

@@ -122,6 +122,8 @@ bool ServiceBackend::CreateTables(std::string& error) {
     _insertEventContext = _analytics.Prepare(
         "INSERT OR IGNORE INTO event_context (install_id, seq, user_id, session) VALUES (?, ?, ?, ?)", &error);
     if (!_insertEventContext) return false;
+    _storedEvent = _analytics.Prepare("SELECT name, params FROM events WHERE install_id = ? AND seq = ?", &error);
+    if (!_storedEvent) return false;
     AddRoutes();
     return true;
 }
@@ -164,7 +166,7 @@ void ServiceBackend::AddRoutes() {
 }
 
 Reply ServiceBackend::Handle(const Request& request) {
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex);
     Reply reply;
     const Route* route = nullptr;
     bool pathKnown = false;
@@ -202,6 +204,12 @@ Reply ServiceBackend::Handle(const Request& request) {
     if (NeedsSession(route->Endpoint)) {
         Request authed = request;
         if (!Authenticate(request, authed.Install, reply.Answer)) return reply;
+        if (route->Endpoint == "analytics") {
+            // Batches are committed together, outside the backend's lock (Events takes its own).
+            lock.unlock();
+            reply.Answer = Events(authed);
+            return reply;
+        }
         reply.Answer = route->Run(authed);
         return reply;
     }
@@ -322,13 +330,10 @@ Response ServiceBackend::Events(const Request& request) {
     auto events = body.find("events");
     if (events == body.end() || !events->is_array()) return Error(400, "events: expected an array");
     if (events->size() > MaxBatchEvents) return Error(413, "events: at most 500 in one batch");
-    const std::string user = Text(body, "user_id");
-    if (user.size() > 200) return Error(400, "user_id: at most 200 characters");
-    json acknowledged = json::array(), rejected = json::array();
-    const std::int64_t now = NowMs();
-    Sql::Transaction tx(_analytics);
-    if (!tx.Begun()) return StoreFailed(_analytics, "the events could not be stored");
-    Sql::Statement stored = _analytics.Prepare("SELECT name, params FROM events WHERE install_id = ? AND seq = ?");
+    EventBatch batch;
+    batch.Install = install;
+    batch.User = Text(body, "user_id");
+    if (batch.User.size() > 200) return Error(400, "user_id: at most 200 characters");
     for (const auto& e : *events) {
         const auto seq = e.is_object() ? e.find("seq") : e.end();
         if (seq == e.end() || !seq->is_number_integer() || seq->get<std::int64_t>() < 1) continue;  // no key: nothing to acknowledge
@@ -336,39 +341,82 @@ Response ServiceBackend::Events(const Request& request) {
         const std::string name = Text(e, "name");
         const auto params = e.find("params");
         if (name.empty() || name.size() > 64 || (params != e.end() && !params->is_object())) {
-            rejected.push_back(n);  // malformed for ever: sending it again cannot help
-            acknowledged.push_back(n);
+            batch.Rejected.push_back(n);  // malformed for ever: sending it again cannot help
+            batch.Acknowledged.push_back(n);
             continue;
         }
-        const std::string paramsText = params == e.end() ? std::string("{}") : params->dump();
-        _insertEvent.Reset();
-        _insertEvent.Bind(1, install).Bind(2, n).Bind(3, name);
-        _insertEvent.Bind(4, paramsText).Bind(5, now);
-        if (!_insertEvent.Run()) return StoreFailed(_analytics, "the events could not be stored");
-        if (_analytics.Changes() == 0) {
-            // Sent before: the same event again is acknowledged; another under its number never is.
-            stored.Reset();
-            stored.Bind(1, install).Bind(2, n);
-            if (stored.Step() && (stored.Text(0) != name || stored.Text(1) != paramsText)) {
-                Engine::Log::Warning("corvane-services: " + install + " sent event " + std::to_string(n) +
-                                     " again with another body; the first one stands");
-                rejected.push_back(n);
-                continue;
-            }
-        }
         const auto session = e.find("session");
-        const std::int64_t sessionNo =
-            session != e.end() && session->is_number_integer() ? std::max<std::int64_t>(0, session->get<std::int64_t>()) : 0;
-        if (!user.empty() || sessionNo > 0) {
-            _insertEventContext.Reset();
-            _insertEventContext.Bind(1, install).Bind(2, n).Bind(3, user).Bind(4, sessionNo);
-            if (!_insertEventContext.Run()) return StoreFailed(_analytics, "the events could not be stored");
-        }
-        acknowledged.push_back(n);
+        batch.Rows.push_back({n, name, params == e.end() ? std::string("{}") : params->dump(),
+                              session != e.end() && session->is_number_integer()
+                                  ? std::max<std::int64_t>(0, session->get<std::int64_t>())
+                                  : 0});
     }
-    // Acknowledged only once the rows are on disk.
-    if (!tx.Commit()) return StoreFailed(_analytics, "the events could not be stored");
-    return Json(200, {{"acknowledged", acknowledged}, {"rejected", rejected}});
+    // Group commit: whoever finds no write under way commits every batch waiting, its own among
+    // them, in one transaction; the others wait for theirs. Acknowledged only once on disk.
+    std::unique_lock lock(_writeMutex);
+    _writeQueue.push_back(&batch);
+    while (!batch.Done) {
+        if (_writing) {
+            _writeCv.wait(lock);
+            continue;
+        }
+        _writing = true;
+        std::vector<EventBatch*> group;
+        group.swap(_writeQueue);
+        lock.unlock();
+        WriteBatches(group);
+        lock.lock();
+        _writing = false;
+        for (EventBatch* b : group) b->Done = true;
+        _writeCv.notify_all();
+    }
+    if (batch.Failed) return batch.Failure;
+    return Json(200, {{"acknowledged", batch.Acknowledged}, {"rejected", batch.Rejected}});
+}
+
+void ServiceBackend::WriteBatches(const std::vector<EventBatch*>& group) {
+    const auto fail = [&] {
+        const Response failure = StoreFailed(_analytics, "the events could not be stored");
+        for (EventBatch* b : group) {
+            b->Failed = true;
+            b->Failure = failure;
+        }
+    };
+    std::vector<std::vector<std::int64_t>> acknowledged(group.size()), rejected(group.size());
+    const std::int64_t now = NowMs();
+    Sql::Transaction tx(_analytics);
+    if (!tx.Begun()) return fail();
+    for (size_t i = 0; i < group.size(); ++i) {
+        const EventBatch& batch = *group[i];
+        for (const EventBatch::Row& row : batch.Rows) {
+            _insertEvent.Reset();
+            _insertEvent.Bind(1, batch.Install).Bind(2, row.Seq).Bind(3, row.Name).Bind(4, row.Params).Bind(5, now);
+            if (!_insertEvent.Run()) return fail();
+            if (_analytics.Changes() == 0) {
+                // Sent before: the same event again is acknowledged; another under its number never is.
+                _storedEvent.Reset();
+                _storedEvent.Bind(1, batch.Install).Bind(2, row.Seq);
+                if (_storedEvent.Step() && (_storedEvent.Text(0) != row.Name || _storedEvent.Text(1) != row.Params)) {
+                    Engine::Log::Warning("corvane-services: " + batch.Install + " sent event " + std::to_string(row.Seq) +
+                                         " again with another body; the first one stands");
+                    rejected[i].push_back(row.Seq);
+                    continue;
+                }
+            }
+            if (!batch.User.empty() || row.Session > 0) {
+                _insertEventContext.Reset();
+                _insertEventContext.Bind(1, batch.Install).Bind(2, row.Seq).Bind(3, batch.User).Bind(4, row.Session);
+                if (!_insertEventContext.Run()) return fail();
+            }
+            acknowledged[i].push_back(row.Seq);
+        }
+    }
+    _storedEvent.Reset();
+    if (!tx.Commit()) return fail();
+    for (size_t i = 0; i < group.size(); ++i) {
+        for (std::int64_t n : acknowledged[i]) group[i]->Acknowledged.push_back(n);
+        for (std::int64_t n : rejected[i]) group[i]->Rejected.push_back(n);
+    }
 }
 
 Response ServiceBackend::Crash(const Request& request) {

@@ -16,7 +16,10 @@
 #include "backend/Sqlite.h"
 #include "backend/StoreService.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -115,6 +118,20 @@ public:
 
 private:
     using Handler = std::function<Response(const Request&)>;
+    // One analytics batch on its way to disk.
+    struct EventBatch {
+        struct Row {
+            std::int64_t Seq;
+            std::string Name, Params;
+            std::int64_t Session;
+        };
+        std::string Install, User;
+        std::vector<Row> Rows;
+        nlohmann::json Acknowledged = nlohmann::json::array(), Rejected = nlohmann::json::array();
+        bool Done = false, Failed = false;
+        Response Failure;
+    };
+    void WriteBatches(const std::vector<EventBatch*>& group);
     struct Route {
         std::string Method, Path, Endpoint;
         Handler Run;
@@ -142,6 +159,12 @@ private:
     Sql::Database _analytics, _services;
     Sql::Statement _insertEvent;
     Sql::Statement _insertEventContext;
+    Sql::Statement _storedEvent;
+    // Analytics batches waiting for the next group commit (under _writeMutex, not _mutex).
+    std::mutex _writeMutex;
+    std::condition_variable _writeCv;
+    std::vector<EventBatch*> _writeQueue;
+    bool _writing = false;
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
     std::chrono::seconds _tokenLifetime{86400};
