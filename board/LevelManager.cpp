@@ -1,6 +1,6 @@
 #include "board/LevelManager.h"
 
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "board/BoardEvents.h"
 #include "board/EnvController.h"
 #include "board/GameAccess.h"
@@ -13,7 +13,6 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
-#include "monetization/FirebaseManager.h"
 #include "services/PoolManager.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CustomerController.h"
@@ -65,7 +64,7 @@ void LevelManager::Awake() {
 IScreenPlay* LevelManager::ScreenPlay() { return ScreenPlayLocator::Get(); }
 
 void LevelManager::SendStartLevelEvent() {
-    Morrow::Firebase::FirebaseManager::EventStartLevel(GameAccess::LevelText(), std::to_string(GameAccess::GameId()));
+    BoardEvents::Tell([](IBoardListener& listener) { listener.OnLevelStarted(); });
 }
 
 // ------------------------------------------------------------------ set-up and lifecycle
@@ -183,7 +182,7 @@ Engine::Task<> LevelManager::LoadLevelConfig(std::shared_ptr<const LevelConfig> 
     InitTunnel(*config);
     co_await Engine::DelayMs(100);
     UITouchHandler::EnabledTouch = true;
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLevelReady();
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnLevelReady(); });
 }
 
 void LevelManager::RandomColorMapping() {
@@ -310,7 +309,7 @@ void LevelManager::UITotalCustomerRefresh() {
     const CustomerLineController* line = _customerLineController.Get();
     const int count = line ? line->Count() : 0;
     if (Engine::Text* label = _txtTotalCustomers.Get()) label->SetText(std::to_string(count));
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLineLengthChanged(count);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnLineLengthChanged(count); });
 }
 
 // ------------------------------------------------------------------ slots and routes
@@ -398,8 +397,8 @@ void LevelManager::Unlock1ParkingSlot() {
         ParkingSlotController* slot = s.Get();
         if (!slot || slot->IsUnlocked()) continue;
         const CustomerLineController* line = _customerLineController.Get();
-        Morrow::Firebase::FirebaseManager::EventUnlockSlot(GameAccess::LevelText(), std::to_string(GameAccess::GameId()),
-                                                           line ? line->PercentCustomerLeft() : 0.f);
+        const float percentLeft = line ? line->PercentCustomerLeft() : 0.f;
+        BoardEvents::Tell([&](IBoardListener& listener) { listener.OnSlotUnlockedToPlayOn(percentLeft); });
         slot->Unlock();
         return;
     }
@@ -469,7 +468,7 @@ void LevelManager::CheckEndGame() {
     if (!line || line->Count() == 0) {
         _levelWon = true;
         Engine::Log::Info("Win");
-        if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLevelEnd(true);
+        BoardEvents::Tell([&](IBoardListener& listener) { listener.OnLevelEnd(true); });
         if (IScreenPlay* screen = ScreenPlay()) screen->ShowEndGamePopup(true);
         return;
     }
@@ -481,7 +480,7 @@ void LevelManager::CheckEndGame() {
     });
     if (goesOn) return;
     Engine::Log::Info("Lose");
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLevelEnd(false);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnLevelEnd(false); });
     if (IScreenPlay* screen = ScreenPlay()) screen->ShowEndGamePopup(false);
 }
 
@@ -535,11 +534,11 @@ Engine::Task<> LevelManager::FillAllParkingCar() {
 namespace {
 
 void ReportPowerup(const char* name, const char* phase) {
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnPowerup(name, phase);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnPowerup(name, phase); });
 }
 
 void ReportHelicopter(const char* phase) {
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnHelicopter(phase);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnHelicopter(phase); });
 }
 
 bool Contains(const std::vector<CarController*>& cars, const CarController* car) {

@@ -27,7 +27,7 @@ using Game::Domain::GameModel;
 using Morrow::Firebase::FirebaseManager;
 
 std::string LevelStr() {
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     return model ? model->CurLevelStr() : std::string();
 }
 
@@ -83,7 +83,7 @@ void PopupEndGame::Init(const bool isWin) {
     Bind();
     _isWin = isWin;
     _gameConfig = GameAccess::ConfigPtr();
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     const LevelConfig* level = Level();
     if (Engine::UiImage* light = _bgLight.Get()) {
         light->GetGameObject().SetActive(false);
@@ -171,7 +171,7 @@ Engine::Task<> PopupEndGame::BoardsAfter(const Engine::Ref<PopupEndGame> popup) 
 }
 
 bool PopupEndGame::DailyWarningDue() const {
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     const auto config = Game::Domain::ChallengeConfig::Load();
     if (!model || !config || !config->Find(model->GameData().Challenge.Id)) return false;
     // A device date before the saved day hides the warning until the date catches up.
@@ -180,7 +180,7 @@ bool PopupEndGame::DailyWarningDue() const {
 }
 
 void PopupEndGame::Showinfo() {
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     const LevelConfig* level = Level();
     LevelManager* board = LevelManager::Instance();
     // Boards whose condition fails hand over to the next one.
@@ -262,7 +262,7 @@ void PopupEndGame::SetActionContinue() {
             break;
         case 1: board->PayGoldOrWatchAds(); break;
         case 2:
-            if (GameModel* model = GameAccess::Model()) model->SetValueChallenge(3);
+            if (GameModel* model = GameManager::CurrentModel()) model->SetValueChallenge(3);
             board->PayGoldOrWatchAds();
             break;
         default: break;
@@ -282,7 +282,7 @@ void PopupEndGame::OnCloseButtonClick() {
         gui->ClearScreen();
         gui->SetScreen(GUIManager::MainScreenName);
     }
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     const bool inter = model && _gameConfig && static_cast<float>(model->CurLevel()) > _gameConfig->LevelShowInter - 1.f;
     Hide();
     if (Morrow::MAX::MAXManager* max = Morrow::MAX::MAXManager::Instance(); max && inter) max->ShowInterstitial([] {});
@@ -291,7 +291,7 @@ void PopupEndGame::OnCloseButtonClick() {
 void PopupEndGame::OnPlayOnButtonClick() {
     PlayClick();
     if (_settled || _isWin || _countBoard > 2) return;
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     const LevelConfig* level = Level();
     if (!model || !level) return;
     if (model->GetGold() < level->GoldRevive) {
@@ -354,7 +354,7 @@ void PopupEndGame::OnWellDoneButtonClick() {
         FadeToMain(Engine::Ref<PopupEndGame>(this), _goldreward).Forget();
         return;
     }
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     if (_goldreward > 0.f && model) {
         Engine::Transform* from = _iconWellDone ? &_iconWellDone->GetTransform() : nullptr;
         model->FlyGold(from, nullptr);

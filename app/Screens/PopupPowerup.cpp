@@ -4,6 +4,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/Screens/PopupManager.h"
 #include "app/Screens/ScreenEvents.h"
+#include "app/GameManager.h"
 #include "board/GameAccess.h"
 #include "board/GameConfig.h"
 #include "board/LevelManager.h"
@@ -18,7 +19,7 @@ namespace Pemmel::GUI {
 namespace {
 
 void SendPowerupEvent(const PowerupType type, const char* how) {
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     Morrow::Firebase::FirebaseManager::EventPowerup(static_cast<int>(type), model ? model->CurLevelStr() : "",
                                                    std::to_string(GameAccess::GameId()), PercentLeft(), how);
 }
@@ -70,7 +71,7 @@ void PopupPowerup::RegisterUseButton(Engine::Ref<ScreenPlay> screen) {
 void PopupPowerup::OnUseGoldClick() {
     PlayClick();
     if (_acted) return;
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (!model) return;
     const float price = GameAccess::Config().PricePowerUp;
     if (model->GetGold() < price) {
@@ -100,7 +101,7 @@ void PopupPowerup::OnUseAdsClick() {
     } else {
         Engine::Log::Info("Show Ads completed");
         if (max->IsRewardedReady()) {
-            const Game::Domain::GameModel* model = GameAccess::Model();
+            const Game::Domain::GameModel* model = GameManager::CurrentModel();
             Morrow::Firebase::FirebaseManager::EventSeeAd(model ? model->CurLevelStr() : "",
                                                          std::to_string(GameAccess::GameId()), "poup_powerup", "reward");
             // The completion holds only a handle to the screen: the popup is gone by then.
@@ -117,7 +118,7 @@ void PopupPowerup::OnUseAdsClick() {
 
 void PopupPowerup::Grant(const Engine::Ref<ScreenPlay> screen, const PowerupType type) {
     if (ScreenPlay* s = screen.Get(); s && s->RunPowerup(type)) return;
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (!model) return;
     Engine::Log::Info(std::string(PowerupName(type)) + " could not run; kept in the stock");
     switch (type) {

@@ -55,7 +55,7 @@ void ScreenPlay::OnActive() {
         _inited = true;
     }
     HideMessageBox();
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (Engine::Text* level = _txtLevel.Get()) level->SetText("Level " + (model ? model->CurLevelStr() : std::string("1")));
     LevelManager* board = LevelManager::Instance();
     if (board) {
@@ -160,7 +160,7 @@ bool ScreenPlay::CanRunPowerup(const PowerupType type) {
 
 void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {
     PlayClick();
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (!model) return;
     const int stock = type == PowerupType::Sort      ? model->CurSort()
                       : type == PowerupType::Shuffle ? model->CurShuffle()

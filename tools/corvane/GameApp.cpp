@@ -10,7 +10,7 @@
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UiTemplates.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "board/BoardView.h"
 #include "board/BoardEvents.h"
 #include "board/BoardQuery.h"
@@ -491,7 +491,7 @@ int RunGame(const GameOptions& o) {
             trace.Write("analytics", {{"name", name}, {"params", p}});
         });
         Vibration::SetObserver([&trace](std::int64_t ms) { trace.Write("vibrate", {{"ms", ms}}); });
-        BoardEvents::SetListener(&trace);
+        BoardEvents::Add(&trace);
         // Start-up, service and analytics events go into the same trace.
         Morrow::ServiceTrace::SetSink(
             [&trace](const std::string& type, const nlohmann::ordered_json& fields) { trace.Write(type, fields); });
@@ -724,7 +724,7 @@ int RunGame(const GameOptions& o) {
         Engine::Log::RemoveSink(logSink);
         Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
         Vibration::SetObserver(nullptr);
-        BoardEvents::SetListener(nullptr);
+        BoardEvents::Remove(&trace);
         Pemmel::GUI::ScreenEvents::Listener() = {};
         Morrow::ServiceTrace::SetSink(nullptr);
         Game::Domain::GameModel::SetSaveObserver(nullptr);
