@@ -33,10 +33,6 @@ std::string LevelStr() {
 
 std::string GameIdStr() { return std::to_string(GameAccess::GameId()); }
 
-void SetGameId(const int value) {
-    if (GameManager* game = GameManager::Instance()) game->GameId = value;
-}
-
 const LevelConfig* Level() {
     LevelManager* board = LevelManager::Instance();
     return board ? board->GetLevelConfig() : nullptr;
@@ -125,25 +121,8 @@ void PopupEndGame::Init(const bool isWin) {
         OutOfSpace(Engine::Ref<PopupEndGame>(this)).Forget();
         return;
     }
-    SetGameId(0);
-    if (!model) return;
-    if (const auto challenge = Game::Domain::ChallengeConfig::Load()
-                                   ? Game::Domain::ChallengeConfig::Load()->Find(model->GameData().Challenge.Id)
-                                   : std::nullopt) {
-        LevelManager* board = LevelManager::Instance();
-        if (board) {
-            int counted = 0;
-            for (const auto& [carType, count] : board->ChallengeTempAtEnd()) {
-                for (const int wanted : challenge->ItemRequireType)
-                    if (static_cast<int>(carType) == wanted) counted += count.value;
-            }
-            if (counted > 0) model->SetValueChallenge(counted);
-        }
-    }
-    if (hasItems)
-        for (const int id : level->ItemRewards) model->SetItemUnlock(id);
-    // The reward is credited with the level-up: only the coins wait for Well Done.
-    model->LevelUp(_goldreward);
+    // The win itself is credited by its LevelOutcome once the popup is up: only the coins wait for
+    // Well Done.
 }
 
 Engine::Task<> PopupEndGame::OutOfSpace(const Engine::Ref<PopupEndGame> popup) {

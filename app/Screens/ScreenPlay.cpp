@@ -4,6 +4,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/Domain/ItemsConfig.h"
 #include "app/GameManager.h"
+#include "app/LevelOutcome.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/MessageBox.h"
 #include "app/Screens/PopupEndGame.h"
@@ -235,9 +236,11 @@ std::string ScreenPlay::PercentText(const float fraction) {
 void ScreenPlay::ShowEndGamePopup(const bool isWin) {
     ScreenEvents::End(isWin);
     PopupManager* popups = PopupManager::Instance();
+    LevelOutcome outcome = LevelOutcome::Of(isWin, GameManager::Instance(), LevelManager::Instance());
     auto* popup = popups ? popups->Open<PopupEndGame>("PopupEndGame") : nullptr;
+    if (popup) popup->Init(isWin);
+    if (GameManager* game = GameManager::Instance()) outcome.Apply(*game);
     if (!popup) return;
-    popup->Init(isWin);
     if (SoundManager* sound = SoundManager::Instance())
         sound->PlaySoundFX(isWin ? SoundFXID::SOUND_WIN_POPUP : SoundFXID::SOUND_LOSE_POPUP);
 }
