@@ -2,6 +2,7 @@
 
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
+#include "app/Screens/PowerupPayment.h"
 #include "board/GameAccess.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
@@ -43,9 +44,7 @@ int GameBoardHost::HelicopterStock() const {
     return model ? model->CurHelicopter() : 0;
 }
 
-void GameBoardHost::SpendHelicopter() {
-    if (Game::Domain::GameModel* model = GameManager::CurrentModel()) model->AddHelicopter(-1.f);
-}
+void GameBoardHost::SpendHelicopter() { Pemmel::GUI::PowerupPayment::SpendHelicopter(); }
 
 bool GameBoardHost::IsRewardedReady() const {
     const Morrow::MAX::MAXManager* ads = Morrow::MAX::MAXManager::Instance();

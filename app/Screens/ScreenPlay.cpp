@@ -11,6 +11,7 @@
 #include "app/Screens/PopupManager.h"
 #include "app/Screens/PopupPowerup.h"
 #include "app/Screens/PopupSettings.h"
+#include "app/Screens/PowerupPayment.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UIChallengeProgress.h"
 #include "app/Screens/UIResource.h"
@@ -161,12 +162,8 @@ bool ScreenPlay::CanRunPowerup(const PowerupType type) {
 
 void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {
     PlayClick();
-    Game::Domain::GameModel* model = GameManager::CurrentModel();
-    if (!model) return;
-    const int stock = type == PowerupType::Sort      ? model->CurSort()
-                      : type == PowerupType::Shuffle ? model->CurShuffle()
-                                                     : model->CurHelicopter();
-    if (stock <= 0) {
+    if (!GameManager::CurrentModel()) return;
+    if (PowerupPayment::Stock(type) <= 0) {
         PopupManager* popups = PopupManager::Instance();
         if (auto* popup = popups ? popups->Open<PopupPowerup>("PopupPowerup") : nullptr) {
             popup->Setup(type);
@@ -175,18 +172,7 @@ void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {
         return;
     }
     // The stock is spent only on a power-up the board runs now.
-    if (!CanRunPowerup(type)) {
-        Engine::Log::Info(std::string(PowerupName(type)) + " cannot run now; the stock is kept");
-        return;
-    }
-    Morrow::Firebase::FirebaseManager::EventPowerup(static_cast<int>(type), model->CurLevelStr(),
-                                                   std::to_string(GameAccess::GameId()), PercentLeft(), "free");
-    switch (type) {
-        case PowerupType::Sort: model->AddSort(-1.f); break;
-        case PowerupType::Shuffle: model->AddShuffle(-1.f); break;
-        case PowerupType::Helicopter: model->AddHelicopter(-1.f); break;
-    }
-    RunPowerup(type);
+    if (PowerupPayment::FromStock(type)) RunPowerup(type);
 }
 
 bool ScreenPlay::RunPowerup(const PowerupType type) {
