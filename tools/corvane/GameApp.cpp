@@ -626,6 +626,7 @@ int RunGame(const GameOptions& o) {
         if (player && traceFile) player->OnAction = [&trace](const SimAction& a) { trace.Write("action", {{"text", a.Text}}); };
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
+        std::optional<std::size_t> interactiveFrame;  // the first frame counted once the board takes taps
         auto last = Clock::now();
         [[maybe_unused]] long lastTrim = -1000;
         bool startNoticeShown = false;
@@ -660,6 +661,11 @@ int RunGame(const GameOptions& o) {
                 renderMs.push_back(render);
                 totalMs.push_back(update + render);
                 drawCalls.push_back(static_cast<double>(renderer->Stats().DrawCalls));
+                if (!interactiveFrame) {
+                    const LevelManager* lm = LevelManager::Instance();
+                    if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished())
+                        interactiveFrame = totalMs.size() - 1;
+                }
                 if (static_cast<int>(totalMs.size()) >= o.FrameStats) break;
             }
             // What went wrong at start-up is shown once the play screen is up: a board that could
@@ -763,6 +769,13 @@ int RunGame(const GameOptions& o) {
             // Frames over the 2 ms budget of the game's own CPU time, and the slowest.
             const auto over = std::count_if(totalMs.begin(), totalMs.end(), [](double ms) { return ms > 2.0; });
             std::printf("frame-stats: over_2ms=%ld total_max_ms=%.3f\n", static_cast<long>(over), Percentile(totalMs, 1.0));
+            // The same once the board took taps: play, without start-up and the level's set-up.
+            const std::vector<double> playing(totalMs.begin() + static_cast<std::ptrdiff_t>(interactiveFrame.value_or(totalMs.size())),
+                                              totalMs.end());
+            const auto over4 = std::count_if(playing.begin(), playing.end(), [](double ms) { return ms > 4.0; });
+            std::printf("frame-stats: interactive frames=%zu total_p50_ms=%.3f total_p99_ms=%.3f total_max_ms=%.3f over_4ms=%ld\n",
+                        playing.size(), Percentile(playing, 0.5), Percentile(playing, 0.99), Percentile(playing, 1.0),
+                        static_cast<long>(over4));
             // Frames whose picture changed and were drawn, and those that showed nothing new.
             std::printf("frame-stats: drawn=%ld skipped=%ld\n", pacer.Drawn(), pacer.Skipped());
             PrintMemory(*renderer);
