@@ -588,6 +588,10 @@ int RunGame(const GameOptions& o) {
         // A frame whose picture did not change is neither drawn nor presented; the world still steps.
         Engine::FramePacer pacer;
         bool forceDraw = true;
+        // Start-up waits on work outside the frames (the services answer in real time): on the virtual
+        // clock a frame left undrawn would race through it, so there frames are left undrawn only once
+        // start-up is over, and only in measured runs; screenshots and scripts draw every frame.
+        const bool measured = o.FrameStats > 0 && !o.Screenshot;
         double uiMs = 0.0;  // building the UI's draw list and the frame's signature: the game's own work
         world.SetRenderHook([&] {
             const auto t0 = Clock::now();
@@ -606,7 +610,8 @@ int RunGame(const GameOptions& o) {
             if (camera) signature.AddWorld(world, *camera);
             signature.AddList(drawList);
             signature.AddAnimating(renderer->Animating());
-            const bool draw = pacer.Decide(signature, forceDraw);
+            const bool maySkip = !virtualClock || (measured && gameManager->IsStartUpFinished());
+            const bool draw = pacer.Decide(signature, forceDraw || !maySkip);
             forceDraw = false;
             uiMs = Ms(Clock::now() - t0);
             if (draw) {
