@@ -14,6 +14,7 @@
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "services/PoolManager.h"
+#include "vehicles/CarColorSymbol.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CustomerController.h"
 #include "vehicles/CustomerLineController.h"
@@ -24,6 +25,23 @@
 #include <stdexcept>
 
 namespace {
+
+// The pictures of the level's colours (its passengers in every state and facing, the symbols on its
+// cars) are drawn on worker threads while the level sets up, so no frame of play pays for one.
+void PrepareLevelPictures(const std::map<ColorType, ColorType>& colours) {
+    const std::shared_ptr<const CustomerConfig> customers = CustomerConfig::Load();
+    std::vector<std::string> names;
+    for (const auto& [key, colour] : colours) {
+        names.push_back(CarColorSymbol::SymbolSprite(colour));
+        if (!customers) continue;
+        for (int state = 0; state < 3; ++state)
+            for (int facing = 0; facing < 4; ++facing)
+                names.push_back(customers->GetSprite(colour, static_cast<CustomerState>(state),
+                                                     static_cast<CustomerFacingDirection>(facing)));
+    }
+    std::erase(names, std::string());
+    Engine::ImageRegistry::Shared().Prepare(names);
+}
 
 // Children are collected first: destroying or pooling them changes the list being walked.
 std::vector<Engine::GameObject*> ChildrenOf(const Engine::GameObject* parent) {
@@ -168,6 +186,7 @@ Engine::Task<> LevelManager::LoadLevelConfig(std::shared_ptr<const LevelConfig> 
     AbandonHelicopterFeature();
     _levelWon = false;
     RandomColorMapping();
+    PrepareLevelPictures(_randomColorMapping);
     LoadInGameBackground(levelConfig->BackgoundType).Forget();
     if (ParkingSlotController* vip = _vipParkingSlot.Get()) vip->ShowHide(false);
     _carsMovingToParkingSlot.clear();

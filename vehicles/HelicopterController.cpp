@@ -110,7 +110,9 @@ void HelicopterController::RecordModelScales() {
 }
 
 void HelicopterController::Update() {
-    const float dt = Engine::Time::DeltaTime();
+    // At rest the rotor turns and the body bobs on ambient time, which stands still on a board
+    // nobody touches; in flight the rotor turns on game time.
+    const float dt = _isMoving ? Engine::Time::DeltaTime() : Engine::Time::AmbientDeltaTime();
     if (Engine::GameObject* rotor = _rotateModel.Get()) {
         Engine::Transform& r = rotor->GetTransform();
         r.SetLocalRotation(r.LocalRotation() * Engine::Math::AngleAxis(speedRotate * dt, Engine::Vec3::Up));
@@ -119,7 +121,7 @@ void HelicopterController::Update() {
     if (Engine::Button* button = _watchAdButton.Get(); button && !button->Interactable()) {
         if (GameAccess::IsRewardedReady()) button->SetInteractable(true);
     }
-    const float bob = _hoverAmplitude * std::sin(static_cast<float>(Engine::Time::GameTime()) * _hoverFrequency);
+    const float bob = _hoverAmplitude * std::sin(static_cast<float>(Engine::Time::AmbientTime()) * _hoverFrequency);
     GetTransform().SetPosition(_originalPosition + Engine::Vector3{0.f, bob, 0.f});
 }
 
