@@ -176,6 +176,11 @@ public:
 };
 
 // Health probes from their own connections the whole time a hostile client runs; the slowest.
+// A server that serves hostile clients on threads of their own answers no probe at all once they
+// hold its threads. Here the probe must keep answering; the bound leaves room for a sanitized build
+// on a busy machine (the quiet-machine figure, well under 100 ms, is the load script's to show).
+constexpr double kProbeWithinMs = 500.0;
+
 class Probe {
 public:
     explicit Probe(int port) : _thread([this, port] {
@@ -274,7 +279,7 @@ TEST(HostileClientsTest, EachIsAnsweredOrClosedInTimeWhileHealthStillAnswers) {
         EXPECT_LT(ms, c.WithinMs);
         EXPECT_EQ(got.Status(), c.Status) << got.Bytes.substr(0, 200);
         EXPECT_GT(probe.Count(), 0);
-        EXPECT_LT(probe.WorstMs(), 100.0);
+        EXPECT_LT(probe.WorstMs(), kProbeWithinMs);
     }
 }
 
@@ -307,7 +312,7 @@ TEST(HostileClientsTest, ThousandsOfIdleConnectionsCostNoThreadsAndPastTheCapAre
         EXPECT_EQ(Exchange(s.port, kHealth).first, 200);
         worst = std::max(worst, MsSince(t0));
     }
-    EXPECT_LT(worst, 100.0);
+    EXPECT_LT(worst, kProbeWithinMs);
     // The cap: with it reached, a further connection is closed at once, unanswered.
     std::vector<int> extra;
     for (int i = 0; i < 3; ++i) extra.push_back(Connect(s.port));
