@@ -175,12 +175,12 @@ public:
     int port = 0;
 };
 
-// Health probes from their own connections the whole time a hostile client runs; the slowest.
 // A server that serves hostile clients on threads of their own answers no probe at all once they
 // hold its threads. Here the probe must keep answering; the bound leaves room for a sanitized build
 // on a busy machine (the quiet-machine figure, well under 100 ms, is the load script's to show).
 constexpr double kProbeWithinMs = 500.0;
 
+// Health probes from their own connections the whole time a hostile client runs; the slowest.
 class Probe {
 public:
     explicit Probe(int port) : _thread([this, port] {
