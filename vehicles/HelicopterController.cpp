@@ -6,6 +6,7 @@
 #include "board/GameAccess.h"
 #include "board/LevelManager.h"
 #include "board/ParkingSlotController.h"
+#include "engine/Log.h"
 #include "engine/Render/Camera.h"
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Time.h"
@@ -189,7 +190,17 @@ void HelicopterController::OnWatchAdButtonClicked() {
     const Engine::Ref<HelicopterController> self(this);
     ads->ShowRewardedVideo(
         [self] {
-            if (HelicopterController* helicopter = self.Get()) helicopter->PerformHelicopterFeature();
+            // The board may have become busy while the advert played (passengers boarding, a level
+            // ending): the helicopter it paid for is kept in the stock, never lost.
+            const LevelManager* board = LevelManager::Instance();
+            HelicopterController* helicopter = self.Get();
+            if (helicopter && board && board->CanPerformHelicopterFeature()) {
+                helicopter->PerformHelicopterFeature();
+                return;
+            }
+            Engine::Log::Info("Helicopter could not run after its advert; kept in the stock");
+            if (Game::Domain::GameModel* m = GameAccess::Model()) m->AddHelicopter(1.f);
+            if (helicopter && helicopter->IsCanvasActive()) helicopter->SetCanvasActive(true);
         },
         [] {
             if (_screenPlay()) BoardEvents::ShowMessage("Watch Ad fail", 1.f);

@@ -235,10 +235,23 @@ void GameModel::AddSort(const float value) { Changed(_gameData.Sort, value); }
 void GameModel::AddShuffle(const float value) { Changed(_gameData.Shuffle, value); }
 void GameModel::AddHelicopter(const float value) { Changed(_gameData.Helicopter, value); }
 
-void GameModel::LevelUp(const float goldReward) {
+void GameModel::SettleWin(const int challengeVehicles, const std::vector<int>& items, const float goldReward) {
+    ChallengeModel& challenge = _gameData.Challenge;
+    const bool counts = challengeVehicles != 0;
+    if (counts) {
+        challenge.Value += static_cast<float>(challengeVehicles);
+        if (const std::optional<ChallengeData> data = FindChallenge(challenge.Id)) {
+            if (challenge.RewardClaims.empty()) challenge.RewardClaims.assign(data->Rewards.size(), RewardClaim{});
+            SettleTiers(*data);
+        }
+    }
+    std::vector<int>& unlocks = _gameData.ItemUnlocks;
+    for (const int id : items)
+        if (std::find(unlocks.begin(), unlocks.end(), id) == unlocks.end()) unlocks.push_back(id);
     ++_gameData.Level;
     _gameData.Gold.Value += goldReward;
     SaveGame();
+    if (counts) challenge.SetChanged();
 }
 
 void GameModel::SetSound(const bool value) {

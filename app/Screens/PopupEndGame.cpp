@@ -127,23 +127,20 @@ void PopupEndGame::Init(const bool isWin) {
     }
     SetGameId(0);
     if (!model) return;
+    int counted = 0;
     if (const auto challenge = Game::Domain::ChallengeConfig::Load()
                                    ? Game::Domain::ChallengeConfig::Load()->Find(model->GameData().Challenge.Id)
                                    : std::nullopt) {
-        LevelManager* board = LevelManager::Instance();
-        if (board) {
-            int counted = 0;
+        if (LevelManager* board = LevelManager::Instance()) {
             for (const auto& [carType, count] : board->ChallengeTempAtEnd()) {
                 for (const int wanted : challenge->ItemRequireType)
                     if (static_cast<int>(carType) == wanted) counted += count.value;
             }
-            if (counted > 0) model->SetValueChallenge(counted);
         }
     }
-    if (hasItems)
-        for (const int id : level->ItemRewards) model->SetItemUnlock(id);
-    // The reward is credited with the level-up: only the coins wait for Well Done.
-    model->LevelUp(_goldreward);
+    // The vehicles, the items, the level-up and its gold are one write: only the coins wait for
+    // Well Done.
+    model->SettleWin(counted, hasItems ? level->ItemRewards : std::vector<int>{}, _goldreward);
 }
 
 Engine::Task<> PopupEndGame::OutOfSpace(const Engine::Ref<PopupEndGame> popup) {

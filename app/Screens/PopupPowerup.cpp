@@ -93,6 +93,12 @@ void PopupPowerup::OnUseGoldClick() {
 void PopupPowerup::OnUseAdsClick() {
     PlayClick();
     if (_acted) return;
+    // No advert for a power-up the board cannot run now; one that can no longer run when the
+    // advert pays goes into the stock (Grant).
+    if (!_screen.Get() || !ScreenPlay::CanRunPowerup(_powerupType)) {
+        Engine::Log::Info(std::string(PowerupName(_powerupType)) + " cannot run now; no advert shown");
+        return;
+    }
     _acted = true;
     Morrow::MAX::MAXManager* max = Morrow::MAX::MAXManager::Instance();
     if (!max) {
