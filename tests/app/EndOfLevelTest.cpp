@@ -483,6 +483,9 @@ TEST_P(NothingToChangeTest, APowerUpThatWouldChangeNothingIsNotPaidFor) {
     Morrow::Firebase::FirebaseManager::SetObserver([&adverts](const std::string& name, const Platform::AnalyticsParams&) {
         adverts += name == "see_ad";
     });
+    const struct Unobserve {
+        ~Unobserve() { Morrow::Firebase::FirebaseManager::SetObserver(nullptr); }
+    } unobserve;
     const auto stock = [this, type] {
         return type == PowerupType::Sort ? Model().CurSort() : type == PowerupType::Shuffle ? Model().CurShuffle() : Model().CurHelicopter();
     };
@@ -505,7 +508,6 @@ TEST_P(NothingToChangeTest, APowerUpThatWouldChangeNothingIsNotPaidFor) {
     Play()->OnPowerupButtonClick(type);
     hw.Seconds(1.0);
     EXPECT_EQ(stock(), 1) << "the stock is kept";
-    Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, NothingToChangeTest,

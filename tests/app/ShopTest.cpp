@@ -332,6 +332,9 @@ TEST_F(ShopTest, RestoreGivesBackANonConsumableOnceAfterTheSaveWasLost) {
     std::map<std::string, int> events;
     Morrow::Firebase::FirebaseManager::SetObserver(
         [&events](const std::string& name, const Platform::AnalyticsParams&) { ++events[name]; });
+    const struct Unobserve {
+        ~Unobserve() { Morrow::Firebase::FirebaseManager::SetObserver(nullptr); }
+    } unobserve;
     hw.World().CreateGameObject("Attribution")->AddComponent<Morrow::AppFlyer::AppFlyerManagerTessel>();
     StartStore();
     PopupShop* shop = OpenShop();
@@ -357,7 +360,6 @@ TEST_F(ShopTest, RestoreGivesBackANonConsumableOnceAfterTheSaveWasLost) {
     EXPECT_EQ(events["iap"], 1) << "no revenue reported again";
     EXPECT_EQ(events["af_purchase"], 1);
     EXPECT_EQ(events["restore"], 1);
-    Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
     // It cannot be bought twice.
     IAPManager::BuyProduct(ProductKeyType::Starter_Pack);
     AnswerSheet(true);
