@@ -82,7 +82,7 @@ bool IAPStoreListener::ProcessPurchase(const Morrow::IAP::StorePurchase& purchas
     if (item->productType != ProductType::Consumable) ownedProducts.insert(item->id);
     if (_confirming.count(purchase.TransactionId)) return true;  // delivered again while its confirmation is out
 
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     const auto config = ShopConfig::Load();
     const IAPData* data = config ? config->Get(item->productKeyType) : nullptr;
     if (!model || !data) {
@@ -156,7 +156,7 @@ Engine::Task<> IAPStoreListener::ConfirmLater(std::string transactionId, const i
 
 void IAPStoreListener::Report(const IAPItem& item, const Morrow::IAP::StorePurchase& purchase) {
     // Sent when the purchase completes, with its own transaction id; money as decimal text.
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     const GameManager* game = GameManager::Instance();
     const std::string currency = purchase.Currency.empty() && item.product ? item.product->IsoCurrencyCode : purchase.Currency;
     const std::int64_t micros = purchase.PriceMicros > 0 || !item.product ? purchase.PriceMicros : item.product->PriceMicros;
@@ -169,7 +169,7 @@ void IAPStoreListener::Report(const IAPItem& item, const Morrow::IAP::StorePurch
 }
 
 void IAPStoreListener::ReportRestore(const IAPItem& item, const Morrow::IAP::StorePurchase& purchase) {
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     const GameManager* game = GameManager::Instance();
     Morrow::Firebase::FirebaseManager::EventRestore(model ? model->CurLevelStr() : "", std::to_string(GameAccess::GameId()),
                                                    game && game->InGame ? "ingame" : "shop", purchase.TransactionId, item.id);
@@ -178,7 +178,7 @@ void IAPStoreListener::ReportRestore(const IAPItem& item, const Morrow::IAP::Sto
 std::string IAPStoreListener::ReportKey(const std::string& transactionId) { return std::string(ReportKeyPrefix) + transactionId; }
 
 void IAPStoreListener::SettleHeldReports() {
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (!model) return;  // nothing can be told apart yet: what is held waits for a start with a save
     for (const std::string& key : Morrow::Firebase::FirebaseManager::HeldEventKeys()) {
         if (!key.starts_with(ReportKeyPrefix)) continue;

@@ -6,7 +6,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "app/Screens/MessageBox.h"
 #include "app/Screens/PopupChallenge.h"
 #include "app/Screens/PopupEndGame.h"
@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <string>
 #include <vector>
@@ -393,6 +394,26 @@ TEST_F(ScreensOnBoardTest, TheChallengePopupShowsTheNextChallengesRewardsOnceThe
     rows[0]->_btnClaim->Click();
     EXPECT_EQ(Model().GameData().Shuffle.Value, shuffles + static_cast<float>(next.Rewards[0].Value))
         << "the first tier of challenge 1 pays its " << next.Rewards[0].Icon;
+}
+
+// The game dies right after the first write of a win that holds any of it and starts again from
+// that save: the win must be all there (level up, gold, challenge), or the level is replayed and
+// its vehicles are counted for the challenge a second time.
+TEST_F(ScreensOnBoardTest, ACrashAfterAWinsFirstWriteNeverCountsTheChallengeTwice) {
+    Start(1, 40.f);
+    const float reward = Board()->GetLevelConfig()->GoldReward;
+    Board()->SetValueChallenge(CarType::Slot4);
+    Board()->SetValueChallenge(CarType::Slot4);  // challenge 0 counts cars of four seats
+    std::optional<Game::Domain::GameData> restartedFrom;
+    GameModel::SetSaveObserver([&restartedFrom](const Game::Domain::GameData& data) {
+        if (!restartedFrom && (data.Level != 0 || data.Challenge.Value != 0.f)) restartedFrom = data;
+    });
+    End(true);
+    GameModel::SetSaveObserver(nullptr);
+    ASSERT_TRUE(restartedFrom) << "the win was never written";
+    EXPECT_EQ(restartedFrom->Level, 1) << "the save holds the challenge's count but not the level it was won on";
+    EXPECT_EQ(restartedFrom->Challenge.Value, 2.f);
+    EXPECT_EQ(restartedFrom->Gold.Value, 40.f + reward);
 }
 
 // Without collection items the win panel tells its gold, Well Done flies it and the next level
