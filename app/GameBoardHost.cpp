@@ -45,6 +45,7 @@ int GameBoardHost::HelicopterStock() const {
 }
 
 void GameBoardHost::SpendHelicopter() { Pemmel::GUI::PowerupPayment::SpendHelicopter(); }
+void GameBoardHost::StockHelicopter() { Pemmel::GUI::PowerupPayment::StockHelicopter(); }
 
 bool GameBoardHost::IsRewardedReady() const {
     const Morrow::MAX::MAXManager* ads = Morrow::MAX::MAXManager::Instance();

@@ -28,6 +28,8 @@ public:
     // Helicopters in the player's stock, and paying one for a use that runs.
     virtual int HelicopterStock() const = 0;
     virtual void SpendHelicopter() = 0;
+    // One helicopter into the stock: an advert paid for a use the board could no longer run.
+    virtual void StockHelicopter() = 0;
 
     // Rewarded adverts: whether one is ready, and showing one. Exactly one of the three calls follows
     // a show (the reward, a failed show, or none ready).

@@ -42,6 +42,10 @@ void GameAccess::SpendHelicopter() {
     if (BoardHost* host = BoardHost::Current(); host && host->HasPlayer()) host->SpendHelicopter();
 }
 
+void GameAccess::StockHelicopter() {
+    if (BoardHost* host = BoardHost::Current(); host && host->HasPlayer()) host->StockHelicopter();
+}
+
 bool GameAccess::IsRewardedReady() {
     const BoardHost* host = BoardHost::Current();
     return host && host->IsRewardedReady();

@@ -651,6 +651,39 @@ void LevelManager::RearrangeCustomers(const std::vector<CarController*>& selecte
     line->UpdateCustomerPositions(0.25f);
 }
 
+std::vector<CustomerController*> LevelManager::SortedLine(const std::vector<CarController*>& selectedCars) const {
+    const CustomerLineController* line = _customerLineController.Get();
+    if (!line) return {};
+    // The same walk as RearrangeCustomers, on a copy of the line.
+    std::vector<CustomerController*> order = line->Customers();
+    int start = 0;
+    int moved = 0;
+    for (const CarController* car : selectedCars) {
+        if (!car || car->IsFull()) continue;
+        const int free = car->GetRemainingCapacity();
+        std::vector<CustomerController*> candidates;
+        for (std::size_t i = static_cast<std::size_t>(start); i < order.size(); ++i)
+            if (order[i]->GetColorType() == car->GetColorType()) candidates.push_back(order[i]);
+        const int n = std::min(free, static_cast<int>(candidates.size()));
+        bool capped = false;
+        for (int j = 0; j < n && !capped; ++j) {
+            CustomerController* customer = candidates[static_cast<std::size_t>(j)];
+            order.erase(std::find(order.begin(), order.end(), customer));
+            const int at = std::clamp(start + j, 0, static_cast<int>(order.size()));
+            order.insert(order.begin() + at, customer);
+            capped = ++moved >= MaxSortedCustomers;
+        }
+        if (capped) break;
+        start += n;
+    }
+    return order;
+}
+
+bool LevelManager::CanPerformSortFeature() const {
+    const CustomerLineController* line = _customerLineController.Get();
+    return line && SortedLine(SelectCarsForSorting(6)) != line->Customers();
+}
+
 Engine::Task<> LevelManager::PerformSortFeature() {
     UITouchHandler::EnabledTouch = false;
     SetFeatureButtonsAvailable(false);
@@ -667,10 +700,7 @@ Engine::Task<> LevelManager::PerformSortFeature() {
     StartServingCustomer();
 }
 
-Engine::Task<> LevelManager::PerformShuffleFeature() {
-    UITouchHandler::EnabledTouch = false;
-    SetFeatureButtonsAvailable(false);
-    ReportPowerup("shuffle", "start");
+std::vector<CarController*> LevelManager::SelectCarsForShuffling() const {
     const std::vector<CarController*> cars = GetCarInPlayground();
     const std::size_t target =
         static_cast<std::size_t>(Engine::Math::CeilToInt(static_cast<float>(cars.size()) * 0.7f));
@@ -695,6 +725,27 @@ Engine::Task<> LevelManager::PerformShuffleFeature() {
             if (selection.size() >= target) break;
         }
     }
+
+    return selection;
+}
+
+bool LevelManager::CanPerformShuffleFeature() const {
+    for (const std::vector<CarController*>& group : GroupByCarType(SelectCarsForShuffling())) {
+        if (group.size() < 2) continue;
+        // Every car of the group can change colour unless one colour holds more than half of it.
+        std::map<ColorType, std::size_t> count;
+        std::size_t most = 0;
+        for (const CarController* car : group) most = std::max(most, ++count[car->GetColorType()]);
+        if (most * 2 <= group.size()) return true;
+    }
+    return false;
+}
+
+Engine::Task<> LevelManager::PerformShuffleFeature() {
+    UITouchHandler::EnabledTouch = false;
+    SetFeatureButtonsAvailable(false);
+    ReportPowerup("shuffle", "start");
+    const std::vector<CarController*> selection = SelectCarsForShuffling();
 
     // Colours move only between cars of one size, so the seats of each colour stay as many as before.
     for (const std::vector<CarController*>& group : GroupByCarType(selection)) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 class CarController;
+class CustomerController;
 class CustomerLineController;
 class HelicopterController;
 class LevelBounding;
@@ -122,6 +123,16 @@ public:
     // Car by car, the passengers of its colour that fill its free seats go to the head of the line;
     // at most 30 passengers move.
     void RearrangeCustomers(const std::vector<CarController*>& selectedCars);
+    // The line as RearrangeCustomers would leave it, without touching it.
+    std::vector<CustomerController*> SortedLine(const std::vector<CarController*>& selectedCars) const;
+    // Whether a Sort would move any passenger now; a power-up is paid for only when it would.
+    bool CanPerformSortFeature() const;
+    // The cars a Shuffle recolours: one of each colour of each size first, then the others, until at
+    // least seven in ten of the waiting cars are chosen.
+    std::vector<CarController*> SelectCarsForShuffling() const;
+    // Whether a Shuffle would change the colour of any car now: two or more chosen cars of one size
+    // whose colours can be exchanged so that each changes.
+    bool CanPerformShuffleFeature() const;
     // Cars waiting in the lot whose way out is clear, in list order, each car once.
     std::vector<CarController*> GetPlayableCars() const;
     // Cars waiting in the lot, blocked or not, in list order, each car once.

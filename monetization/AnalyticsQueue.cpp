@@ -39,6 +39,26 @@ bool AddSessionColumn(Sql::Database& db, std::string& error) {
     return db.Exec("ALTER TABLE queue ADD COLUMN session INTEGER NOT NULL DEFAULT 0", &error);
 }
 
+std::string ParamsJson(const Platform::AnalyticsParams& params) {
+    ordered_json p = ordered_json::object();
+    for (const auto& [k, v] : params) {
+        if (const auto* s = std::get_if<std::string>(&v)) p[k] = *s;
+        else p[k] = std::get<double>(v);
+    }
+    return p.dump();
+}
+
+Platform::AnalyticsParams ParamsOf(const std::string& json) {
+    Platform::AnalyticsParams params;
+    const ordered_json p = Engine::ParseUntrusted<ordered_json>(json);
+    if (p.is_discarded() || !p.is_object()) return params;
+    for (const auto& [k, v] : p.items()) {
+        if (v.is_string()) params.emplace_back(k, v.get<std::string>());
+        else if (v.is_number()) params.emplace_back(k, v.get<double>());
+    }
+    return params;
+}
+
 }  // namespace
 
 std::string NewGuid() {
@@ -64,6 +84,9 @@ bool AnalyticsQueue::Open(const std::filesystem::path& file, std::string& error)
     if (!_db.Exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", &error) ||
         !_db.Exec("CREATE TABLE IF NOT EXISTS queue (seq INTEGER PRIMARY KEY, name TEXT NOT NULL, params TEXT NOT NULL, "
                   "queued_at INTEGER NOT NULL)",
+                  &error) ||
+        !_db.Exec("CREATE TABLE IF NOT EXISTS held (key TEXT NOT NULL, ord INTEGER NOT NULL, name TEXT NOT NULL, "
+                  "params TEXT NOT NULL, PRIMARY KEY (key, ord))",
                   &error) ||
         !AddSessionColumn(_db, error) || !ReadMeta(error)) {
         error = file.string() + ": " + error;
@@ -136,22 +159,36 @@ void AnalyticsQueue::SetUserId(const std::string& id) {
 }
 
 std::int64_t AnalyticsQueue::Enqueue(const std::string& name, const Platform::AnalyticsParams& params) {
-    if (!_db.IsOpen()) return 0;
+    return Append({{name, ParamsJson(params)}}, {});
+}
+
+std::int64_t AnalyticsQueue::Append(const std::vector<std::pair<std::string, std::string>>& rows,
+                                    const std::string& heldKey) {
+    if (!_db.IsOpen() || rows.empty()) return 0;
+    const std::string& name = rows.front().first;
     // A clock set back continues the session; a gap beyond the time-out opens the next one.
     const std::int64_t nowMs = WallNow();
     const auto timeoutMs = static_cast<std::int64_t>(_options.SessionTimeout * 1000.0);
     const std::int64_t session = (_session == 0 || nowMs - _lastEventMs > timeoutMs) ? _session + 1 : _session;
-    ordered_json p = ordered_json::object();
-    for (const auto& [k, v] : params) {
-        if (const auto* s = std::get_if<std::string>(&v)) p[k] = *s;
-        else p[k] = std::get<double>(v);
-    }
-    const std::int64_t seq = _nextSeq;
+    std::int64_t seq = _nextSeq;
     Sql::Transaction tx(_db);
+    bool written = tx.Begun();
     Sql::Statement insert = _db.Prepare("INSERT INTO queue (seq, name, params, queued_at, session) VALUES (?, ?, ?, ?, ?)");
-    insert.Bind(1, seq).Bind(2, name).Bind(3, p.dump()).Bind(4, nowMs).Bind(5, session);
-    if (!tx.Begun() || !insert.Run() || !WriteMeta("next_seq", std::to_string(seq + 1)) ||
-        !WriteMeta("session", std::to_string(session)) || !WriteMeta("last_event_ms", std::to_string(nowMs))) {
+    for (std::size_t i = 0; written && i < rows.size(); ++i) {
+        if (i > 0) {
+            ++seq;
+            insert.Reset();
+        }
+        insert.Bind(1, seq).Bind(2, rows[i].first).Bind(3, rows[i].second).Bind(4, nowMs).Bind(5, session);
+        written = insert.Run();
+    }
+    if (written && !heldKey.empty()) {
+        Sql::Statement unhold = _db.Prepare("DELETE FROM held WHERE key = ?");
+        unhold.Bind(1, heldKey);
+        written = unhold.Run();
+    }
+    if (!written || !WriteMeta("next_seq", std::to_string(seq + 1)) || !WriteMeta("session", std::to_string(session)) ||
+        !WriteMeta("last_event_ms", std::to_string(nowMs))) {
         Engine::Log::Error("Analytics event '" + name + "' could not be queued: " + _db.LastError());
         return 0;
     }
@@ -171,6 +208,7 @@ std::int64_t AnalyticsQueue::Enqueue(const std::string& name, const Platform::An
         Engine::Log::Error("Analytics event '" + name + "' could not be queued: " + _db.LastError());
         return 0;
     }
+    const std::int64_t first = _nextSeq;
     _nextSeq = seq + 1;
     _session = session;
     _lastEventMs = nowMs;
@@ -181,8 +219,58 @@ std::int64_t AnalyticsQueue::Enqueue(const std::string& name, const Platform::An
                              std::to_string(_dropped) + " in all");
     }
     CrashPoint("analytics-queued");
-    if (OnQueued) OnQueued(seq, name);
+    if (OnQueued)
+        for (std::size_t i = 0; i < rows.size(); ++i) OnQueued(first + static_cast<std::int64_t>(i), rows[i].first);
     return seq;
+}
+
+bool AnalyticsQueue::Hold(const std::string& key, const std::vector<Event>& events) {
+    if (!_db.IsOpen()) return false;
+    Sql::Transaction tx(_db);
+    Sql::Statement held = _db.Prepare("SELECT COUNT(*) FROM held WHERE key = ?");
+    held.Bind(1, key);
+    if (tx.Begun() && held.Step() && held.Int(0) > 0) return true;  // the first events stay
+    bool written = tx.Begun();
+    Sql::Statement insert = _db.Prepare("INSERT INTO held (key, ord, name, params) VALUES (?, ?, ?, ?)");
+    for (std::size_t i = 0; written && i < events.size(); ++i) {
+        if (i > 0) insert.Reset();
+        insert.Bind(1, key).Bind(2, static_cast<std::int64_t>(i)).Bind(3, events[i].Name).Bind(4, ParamsJson(events[i].Params));
+        written = insert.Run();
+    }
+    if (!written || !tx.Commit()) {
+        Engine::Log::Error("Analytics events held for '" + key + "' could not be written: " + _db.LastError());
+        return false;
+    }
+    return true;
+}
+
+std::vector<AnalyticsQueue::Event> AnalyticsQueue::Release(const std::string& key) {
+    if (!_db.IsOpen()) return {};
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+        Sql::Statement held = _db.Prepare("SELECT name, params FROM held WHERE key = ? ORDER BY ord");
+        held.Bind(1, key);
+        while (held.Step()) rows.emplace_back(held.Text(0), held.Text(1));
+    }
+    if (rows.empty() || Append(rows, key) == 0) return {};
+    std::vector<Event> released;
+    for (const auto& [name, params] : rows) released.push_back({name, ParamsOf(params)});
+    return released;
+}
+
+void AnalyticsQueue::Discard(const std::string& key) {
+    if (!_db.IsOpen()) return;
+    Sql::Statement drop = _db.Prepare("DELETE FROM held WHERE key = ?");
+    drop.Bind(1, key);
+    if (!drop.Run()) Engine::Log::Error("Analytics events held for '" + key + "' could not be dropped: " + _db.LastError());
+}
+
+std::vector<std::string> AnalyticsQueue::HeldKeys() {
+    std::vector<std::string> keys;
+    if (!_db.IsOpen()) return keys;
+    Sql::Statement s = _db.Prepare("SELECT DISTINCT key FROM held ORDER BY key");
+    while (s.Step()) keys.push_back(s.Text(0));
+    return keys;
 }
 
 std::int64_t AnalyticsQueue::CountRows() {

@@ -9,6 +9,7 @@
 // wait, and on a normal exit (Flush, for at most the given time). One batch is in flight at a time;
 // a failed send waits 2, 4, 8 ... 60 s (or the server's Retry-After, at most 5 minutes).
 // The queue holds at most Cap events; beyond that the oldest are dropped and counted.
+// Held events wait in a table of their own and are not sent until released (Hold).
 // Sessions: an event more than SessionTimeout seconds after the install's previous one (by the
 // wall clock, across runs) opens the next session; each event is sent with its session number and
 // every batch with the user id set by SetUserId, both kept in the queue's file.
@@ -44,8 +45,23 @@ public:
     // Opens (creating) the queue file; false with `error` naming the file when it cannot be used.
     bool Open(const std::filesystem::path& file, std::string& error);
 
+    struct Event {
+        std::string Name;
+        Platform::AnalyticsParams Params;
+    };
+
     // Writes the event; its sequence number, or 0 when it could not be written (logged).
     std::int64_t Enqueue(const std::string& name, const Platform::AnalyticsParams& params);
+
+    // Events that belong to a change the game has not written yet (a purchase's revenue before its
+    // grant is saved): written under `key` in one transaction but not sent, until Release(key) moves
+    // them into the queue in one transaction, or Discard(key) forgets them. A key already held keeps
+    // its first events. False when they could not be written (logged).
+    bool Hold(const std::string& key, const std::vector<Event>& events);
+    // The events released, in their order; none when nothing was held under `key`.
+    std::vector<Event> Release(const std::string& key);
+    void Discard(const std::string& key);
+    std::vector<std::string> HeldKeys();
     // Once per frame with the unscaled time in seconds: sends a batch when one is due.
     void Pump(double now);
     // Sends at the next Pump whatever waits, ignoring the interval (not a failure's back-off).
@@ -76,6 +92,9 @@ public:
 
 private:
     explicit AnalyticsQueue(Options options) : _options(options) {}
+    // Appends (name, parameters as JSON) rows to the queue in one transaction, which also removes the
+    // events held under `heldKey` when it is not empty; the last sequence number, or 0 (logged).
+    std::int64_t Append(const std::vector<std::pair<std::string, std::string>>& rows, const std::string& heldKey);
     bool ReadMeta(std::string& error);
     bool WriteMeta(const char* key, const std::string& value);
     std::int64_t CountRows();

@@ -12,9 +12,11 @@
 #include "platform/HttpTransport.h"
 #include "platform/ServiceSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 namespace Morrow::Firebase {
@@ -23,6 +25,10 @@ struct AnalyticsState {
     std::shared_ptr<Platform::IAnalyticsClient> Client;
     std::function<void(const std::string&, const Platform::AnalyticsParams&)> Observer;
     bool DebugLog = true;
+    // While HoldEvents runs, the events it logs are collected here instead of being sent.
+    std::vector<AnalyticsQueue::Event>* Capture = nullptr;
+    // Held events without a queue to keep them (a client of a tool or test, or no queue open).
+    std::map<std::string, std::vector<AnalyticsQueue::Event>> Held;
 };
 AnalyticsState& State() {
     static AnalyticsState state;
@@ -397,6 +403,10 @@ void FirebaseManager::SetDebugLog(bool enabled) { State().DebugLog = enabled; }
 
 void FirebaseManager::LogEvent(const std::string& name, const Platform::AnalyticsParams& params) {
     auto& s = State();
+    if (s.Capture) {
+        s.Capture->push_back({name, params});
+        return;
+    }
     if (s.Observer) s.Observer(name, params);
     if (s.Client) {
         s.Client->LogEvent(name, params);
@@ -404,6 +414,50 @@ void FirebaseManager::LogEvent(const std::string& name, const Platform::Analytic
     }
     // Queued durably whatever the state of the service: it is sent once the backend answers.
     if (FirebaseManager* m = Instance(); m && m->_queue) m->_queue->Enqueue(name, params);
+}
+
+bool FirebaseManager::HoldEvents(const std::string& key, const std::function<void()>& log) {
+    auto& s = State();
+    std::vector<AnalyticsQueue::Event> events;
+    s.Capture = &events;
+    try {
+        log();
+    } catch (...) {
+        s.Capture = nullptr;
+        throw;
+    }
+    s.Capture = nullptr;
+    FirebaseManager* m = Instance();
+    if (!s.Client && m && m->_queue && m->_queue->IsOpen()) return m->_queue->Hold(key, events);
+    s.Held.emplace(key, std::move(events));  // a key already held keeps its first events
+    return true;
+}
+
+void FirebaseManager::ReleaseEvents(const std::string& key) {
+    auto& s = State();
+    if (FirebaseManager* m = Instance(); m && m->_queue) {
+        // Queued already by the release itself: the observer hears of them now.
+        for (const AnalyticsQueue::Event& e : m->_queue->Release(key))
+            if (s.Observer) s.Observer(e.Name, e.Params);
+    }
+    const auto held = s.Held.find(key);
+    if (held == s.Held.end()) return;
+    const std::vector<AnalyticsQueue::Event> events = std::move(held->second);
+    s.Held.erase(held);
+    for (const AnalyticsQueue::Event& e : events) LogEvent(e.Name, e.Params);
+}
+
+void FirebaseManager::DiscardEvents(const std::string& key) {
+    if (FirebaseManager* m = Instance(); m && m->_queue) m->_queue->Discard(key);
+    State().Held.erase(key);
+}
+
+std::vector<std::string> FirebaseManager::HeldEventKeys() {
+    std::vector<std::string> keys;
+    if (FirebaseManager* m = Instance(); m && m->_queue) keys = m->_queue->HeldKeys();
+    for (const auto& [key, events] : State().Held)
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    return keys;
 }
 
 void FirebaseManager::LogEvent(const std::string& name, const std::string& parameterName, const std::string& value) {
@@ -471,6 +525,13 @@ void FirebaseManager::EventSeeAd(const std::string& level, const std::string& ga
                                  const std::string& type) {
     LogEvent("see_ad", {{"level", level}, {"game_id", gameId}, {"place", place}, {"type", type}});
     Debug("[ETracking]EventSeeAd: " + level + ", " + gameId + ", " + place + ", " + type);
+}
+
+void FirebaseManager::EventRestore(const std::string& level, const std::string& gameId, const std::string& place,
+                                   const std::string& packId, const std::string& productId) {
+    LogEvent("restore",
+             {{"level", level}, {"game_id", gameId}, {"place", place}, {"pack_Id", packId}, {"product_id", productId}});
+    Debug("[ETracking]EventRestore: " + level + ", " + gameId + ", " + place + ", " + packId + ", " + productId);
 }
 
 void FirebaseManager::EventIAP(const std::string& level, const std::string& gameId, const std::string& place,

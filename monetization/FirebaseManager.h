@@ -109,7 +109,20 @@ public:
     static void EventIAP(const std::string& level, const std::string& gameId, const std::string& place,
                          const std::string& packId, const std::string& price);
 
+    // A restored purchase was granted again (a restoration reports no revenue).
+    static void EventRestore(const std::string& level, const std::string& gameId, const std::string& place,
+                             const std::string& packId, const std::string& productId);
+
     static void LogEvent(const std::string& name, const Platform::AnalyticsParams& params = {});
+    // Events of a change the game has not saved yet: the events `log` logs are kept under `key` (in
+    // the durable queue when it is open) and sent only by ReleaseEvents(key), once the change is
+    // saved, or forgotten by DiscardEvents(key). A key already held keeps its first events. So a
+    // kill between the two writes is settled at the next start by releasing or discarding what is
+    // held, and the events go exactly once.
+    static bool HoldEvents(const std::string& key, const std::function<void()>& log);
+    static void ReleaseEvents(const std::string& key);
+    static void DiscardEvents(const std::string& key);
+    static std::vector<std::string> HeldEventKeys();
     static void LogEvent(const std::string& name, const std::string& parameterName, const std::string& value);
     static void LogEvent(const std::string& name, const std::string& parameterName, double value);
     static void SetUserProperty(const std::string& name, const std::string& value);

@@ -5,6 +5,7 @@
 #include "board/GameAccess.h"
 #include "board/LevelManager.h"
 #include "board/ParkingSlotController.h"
+#include "engine/Log.h"
 #include "engine/Render/Camera.h"
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Time.h"
@@ -180,7 +181,17 @@ void HelicopterController::OnWatchAdButtonClicked() {
     const Engine::Ref<HelicopterController> self(this);
     GameAccess::ShowRewardedVideo(
         [self] {
-            if (HelicopterController* helicopter = self.Get()) helicopter->PerformHelicopterFeature();
+            // The board may have become busy while the advert played (passengers boarding, a level
+            // ending): the helicopter it paid for is kept in the stock, never lost.
+            const LevelManager* board = LevelManager::Instance();
+            HelicopterController* helicopter = self.Get();
+            if (helicopter && board && board->CanPerformHelicopterFeature()) {
+                helicopter->PerformHelicopterFeature();
+                return;
+            }
+            Engine::Log::Info("Helicopter could not run after its advert; kept in the stock");
+            GameAccess::StockHelicopter();
+            if (helicopter && helicopter->IsCanvasActive()) helicopter->SetCanvasActive(true);
         },
         [] {
             if (_screenPlay()) BoardEvents::ShowMessage("Watch Ad fail", 1.f);

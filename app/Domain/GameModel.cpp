@@ -235,15 +235,10 @@ void GameModel::AddSort(const float value) { Changed(_gameData.Sort, value); }
 void GameModel::AddShuffle(const float value) { Changed(_gameData.Shuffle, value); }
 void GameModel::AddHelicopter(const float value) { Changed(_gameData.Helicopter, value); }
 
-void GameModel::LevelUp(const float goldReward) {
-    ++_gameData.Level;
-    _gameData.Gold.Value += goldReward;
-    SaveGame();
-}
-
 void GameModel::SettleWin(const int challengeVehicles, const std::vector<int>& items, const float goldReward) {
     ChallengeModel& challenge = _gameData.Challenge;
-    if (challengeVehicles > 0) {
+    const bool counts = challengeVehicles != 0;
+    if (counts) {
         challenge.Value += static_cast<float>(challengeVehicles);
         if (const std::optional<ChallengeData> data = FindChallenge(challenge.Id)) {
             if (challenge.RewardClaims.empty()) challenge.RewardClaims.assign(data->Rewards.size(), RewardClaim{});
@@ -255,8 +250,8 @@ void GameModel::SettleWin(const int challengeVehicles, const std::vector<int>& i
         if (std::find(unlocks.begin(), unlocks.end(), id) == unlocks.end()) unlocks.push_back(id);
     ++_gameData.Level;
     _gameData.Gold.Value += goldReward;
-    if (challengeVehicles > 0) challenge.SetChanged();
     SaveGame();
+    if (counts) challenge.SetChanged();
 }
 
 void GameModel::SetSound(const bool value) {

@@ -85,10 +85,13 @@ public:
     void AddSort(float value);
     void AddShuffle(float value);
     void AddHelicopter(float value);
-    // One more level completed; `goldReward` is credited in the same write. The gold counter hears of
-    // that gold only through FlyGold (the coins of the win panel), so the reward is never lost with a
-    // screen that is gone before its coins fly.
-    void LevelUp(float goldReward = 0.f);
+    // A won level, in one write: `challengeVehicles` added to the current challenge (its tiers
+    // settled), the items not yet unlocked appended in order, one more level and `goldReward`. A
+    // kill at any moment leaves the save with the whole win or none of it, so a level replayed
+    // after a crash never counts its vehicles twice. The gold counter hears of the gold only through
+    // FlyGold (the coins of the win panel), so the reward is never lost with a screen that is gone
+    // before its coins fly.
+    void SettleWin(int challengeVehicles, const std::vector<int>& items, float goldReward);
     // Flies coins from `posStart` to `positionTarget` and tells the gold counter when they land; the
     // gold itself was already credited.
     void FlyGold(Engine::Transform* posStart = nullptr, Engine::Transform* positionTarget = nullptr);
@@ -103,10 +106,6 @@ public:
     // Value never drops below what it was before the tier was reached; vehicles beyond the last
     // tier stay in Value for the next challenge. IdReward is the last tier reached (-1: none).
     void SetValueChallenge(int value);
-    // A won level, in one write: `challengeVehicles` added to the challenge (its tiers settled as
-    // SetValueChallenge does), the items unlocked, the level up and `goldReward` credited. A crash
-    // can leave the save before the win or after it, never in between.
-    void SettleWin(int challengeVehicles, const std::vector<int>& items, float goldReward);
     // Tier `idx` is reached and its reward not yet collected.
     bool IsTierClaimable(int idx) const;
     bool IsTierClaimed(int idx) const;

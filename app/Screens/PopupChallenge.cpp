@@ -59,9 +59,27 @@ void UIItemRewardChallenge::OnDestroy() { _watch.Stop(); }
 void PopupChallenge::OnActivated() {
     PopupBase::OnActivated();
     ScreenEvents::Popup("PopupChallenge");
+    _watch.Watch(this, [](GameModel& model) -> Core::Observable* { return &model.CurChallenge(); });
+    ShowCurrentChallenge();
+}
+
+void PopupChallenge::OnObjectChanged(Core::Observable& /*observable*/) {
+    const GameModel* model = GameManager::CurrentModel();
+    if (model && model->GameData().Challenge.Id != _shownId) ShowCurrentChallenge();
+}
+
+void PopupChallenge::OnDeactivated() {
+    _watch.Stop();
+    PopupBase::OnDeactivated();
+}
+
+void PopupChallenge::OnDestroy() { _watch.Stop(); }
+
+void PopupChallenge::ShowCurrentChallenge() {
     GameModel* model = GameManager::CurrentModel();
     const auto config = Game::Domain::ChallengeConfig::Load();
     const int id = model ? model->GameData().Challenge.Id : 0;
+    _shownId = id;
     std::optional<Game::Domain::ChallengeData> current = config ? config->Find(id) : std::nullopt;
     Engine::Log::Info("challengeData ID: " + std::to_string(id) + " - IsNull: " + (current ? "False" : "True"));
     if (UIChallengeProgress* progress = _challengeProgress.Get()) progress->Setup(current);

@@ -45,7 +45,9 @@ private:
     ModelWatch _watch;
 };
 
-class PopupChallenge : public PopupBase {
+// Rebuilt whenever the challenge it lists is no longer the current one: claiming the last tier
+// starts the next challenge, whose rows (and what their claims pay) then show at once.
+class PopupChallenge : public PopupBase, public Core::IObserver {
 public:
     static constexpr const char* RowTemplatePath = "Prefabs/UI/Items/ItemRewardChallenge";
 
@@ -56,6 +58,15 @@ public:
     void OnActivated() override;
     void OnShowInfoButtonClick();
     std::vector<UIItemRewardChallenge*> Rows() const;
+    void OnDeactivated() override;
+    void OnObjectChanged(Core::Observable& observable) override;
+    void OnDestroy() override;
+
+private:
+    void ShowCurrentChallenge();
+
+    int _shownId = -1;
+    ModelWatch _watch;
 };
 
 }  // namespace Pemmel::GUI

@@ -77,6 +77,9 @@ void PopupPowerup::OnUseGoldClick() {
 void PopupPowerup::OnUseAdsClick() {
     PlayClick();
     if (_acted) return;
+    // No advert for a power-up the board cannot run now; one that can no longer run when the
+    // advert pays goes into the stock (Grant).
+    if (!PowerupPayment::MayShowAdvert(_powerupType, _screen.Get() != nullptr)) return;
     _acted = true;
     Morrow::MAX::MAXManager* max = Morrow::MAX::MAXManager::Instance();
     if (!max) {

@@ -70,6 +70,12 @@ bool PowerupPayment::WithGold(const PowerupType type, const bool screenUp, bool&
     return true;
 }
 
+bool PowerupPayment::MayShowAdvert(const PowerupType type, const bool screenUp) {
+    if (screenUp && ScreenPlay::CanRunPowerup(type)) return true;
+    Engine::Log::Info(std::string(PowerupName(type)) + " cannot run now; no advert shown");
+    return false;
+}
+
 void PowerupPayment::ByAdvert(const PowerupType type, const Engine::Ref<ScreenPlay>& screen) {
     TellPayment(type, "iaa");
     Grant(screen, type);
@@ -85,6 +91,10 @@ void PowerupPayment::Grant(const Engine::Ref<ScreenPlay>& screen, const PowerupT
 
 void PowerupPayment::SpendHelicopter() {
     if (Game::Domain::GameModel* model = GameManager::CurrentModel()) AddToStock(*model, PowerupType::Helicopter, -1.f);
+}
+
+void PowerupPayment::StockHelicopter() {
+    if (Game::Domain::GameModel* model = GameManager::CurrentModel()) AddToStock(*model, PowerupType::Helicopter, 1.f);
 }
 
 }  // namespace Pemmel::GUI

@@ -19,6 +19,9 @@ public:
     // Takes the power-up's price in gold for a use that runs now on a play screen that is up; false,
     // with nothing taken, when the player has too little gold (`tooPoor` set) or the use cannot run.
     static bool WithGold(PowerupType type, bool screenUp, bool& tooPoor);
+    // Whether an advert may be shown to pay for a use: only for one the board runs now on a play
+    // screen that is up (a power-up that would change nothing is not sold by advert either).
+    static bool MayShowAdvert(PowerupType type, bool screenUp);
     // A watched advert paid for a use: told to analytics, then granted.
     static void ByAdvert(PowerupType type, const Engine::Ref<ScreenPlay>& screen);
     // Runs a use that has been paid for; when it can no longer run (the screen or the board has moved
@@ -26,6 +29,8 @@ public:
     static void Grant(const Engine::Ref<ScreenPlay>& screen, PowerupType type);
     // A helicopter taken from the stock by the helicopter's own button (the board runs it itself).
     static void SpendHelicopter();
+    // A helicopter the button's advert paid for when the board could no longer run it: into the stock.
+    static void StockHelicopter();
 };
 
 }  // namespace Pemmel::GUI

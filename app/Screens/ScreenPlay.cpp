@@ -156,8 +156,13 @@ Engine::Button* ScreenPlay::ButtonOf(const PowerupType type) const {
 bool ScreenPlay::CanRunPowerup(const PowerupType type) {
     LevelManager* board = LevelManager::Instance();
     if (!board || board->IsSettingUp() || !board->GetLevelConfig()) return false;
-    if (type == PowerupType::Helicopter) return board->CanPerformHelicopterFeature();
-    return true;
+    // A power-up that would change nothing on the board is not sold.
+    switch (type) {
+        case PowerupType::Sort: return board->CanPerformSortFeature();
+        case PowerupType::Shuffle: return board->CanPerformShuffleFeature();
+        case PowerupType::Helicopter: return board->CanPerformHelicopterFeature();
+    }
+    return false;
 }
 
 void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {

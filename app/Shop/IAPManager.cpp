@@ -36,6 +36,7 @@ void IAPManager::Init(Engine::GameObject& initObject, std::shared_ptr<const IAPS
     if (!listener) listener = initObject.AddComponent<IAPStoreListener>();
     listener->Setup(*this, _settings->storeItems);
     storeListener = listener;
+    listener->SettleHeldReports();
 
     // The purchase client's services: the player's store account and the store's public key.
     const std::string key = Engine::Settings::GetString(StoreKeySetting);

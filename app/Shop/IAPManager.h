@@ -6,9 +6,10 @@
 // listener verifies the receipt, pays the pack's rewards and records the transaction id in one
 // write of the save, and only then confirms the purchase to the store. At start the store's
 // pending transactions are delivered again: one the save already holds is confirmed without a
-// second grant. A receipt that does not verify grants nothing. The purchase event goes to
-// analytics when the purchase completes, with that purchase's transaction id and the price as
-// decimal text. The free pack (Watch_Ads_Golds) is paid for with a rewarded advert and granted here
+// second grant. A receipt that does not verify grants nothing. The purchase's events (`iap` and
+// attribution's `af_purchase`, with that purchase's transaction id and the price as decimal text)
+// are held in the analytics queue before the grant and sent once it is saved, so each transaction
+// is reported once whenever the game is killed; a restoration sends `restore` and no revenue. The free pack (Watch_Ads_Golds) is paid for with a rewarded advert and granted here
 // too, even when the shop is gone by the time the advert pays.
 //
 // A second Init, while the first is still under way or after it, registers nothing twice. A second

@@ -90,16 +90,30 @@ bool IAPStoreListener::ProcessPurchase(const Morrow::IAP::StorePurchase& purchas
                            "configuration); the store keeps it for the next start");
         return false;
     }
+    // What a grant reports is written, held, before the grant and sent once the grant is saved: a
+    // kill in between is settled at the next start (SettleHeldReports), so it goes exactly once. A
+    // purchase reports its revenue; a restoration only that it restored.
+    const std::string reportKey = ReportKey(purchase.TransactionId);
+    if (!model->HasTransaction(purchase.TransactionId)) {
+        Morrow::Firebase::FirebaseManager::HoldEvents(reportKey, [&] {
+            if (delivery == Delivery::Restore) {
+                ReportRestore(*item, purchase);
+            } else {
+                Report(*item, purchase);
+            }
+        });
+    }
     CrashPoint("purchase-before-grant");
     const auto granted = model->GrantPurchase(purchase.TransactionId, data->Rewards);
     if (granted == Game::Domain::GameModel::GrantResult::NotSaved) {
+        Morrow::Firebase::FirebaseManager::DiscardEvents(reportKey);
         Engine::Log::Error("[IAPManager]: " + purchase.TransactionId + " could not be saved; the store keeps it for the next start");
         return false;
     }
     if (granted == Game::Domain::GameModel::GrantResult::Granted) {
         CrashPoint("purchase-after-grant");
         IAPManager::OnPurchaseComplete.Invoke(item->productKeyType);
-        Report(*item, purchase);
+        Morrow::Firebase::FirebaseManager::ReleaseEvents(reportKey);
     } else {
         Engine::Log::Info("[IAPManager]: " + purchase.TransactionId + " was granted before; confirming it only");
     }
@@ -152,6 +166,31 @@ void IAPStoreListener::Report(const IAPItem& item, const Morrow::IAP::StorePurch
                                                "(" + price + " " + currency + ")");
     if (auto* attribution = Morrow::AppFlyer::AppFlyerManagerTessel::Instance())
         attribution->OnIAPAppFlyer("ShopPopup", item.id, price, currency);
+}
+
+void IAPStoreListener::ReportRestore(const IAPItem& item, const Morrow::IAP::StorePurchase& purchase) {
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
+    const GameManager* game = GameManager::Instance();
+    Morrow::Firebase::FirebaseManager::EventRestore(model ? model->CurLevelStr() : "", std::to_string(GameAccess::GameId()),
+                                                   game && game->InGame ? "ingame" : "shop", purchase.TransactionId, item.id);
+}
+
+std::string IAPStoreListener::ReportKey(const std::string& transactionId) { return std::string(ReportKeyPrefix) + transactionId; }
+
+void IAPStoreListener::SettleHeldReports() {
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
+    if (!model) return;  // nothing can be told apart yet: what is held waits for a start with a save
+    for (const std::string& key : Morrow::Firebase::FirebaseManager::HeldEventKeys()) {
+        if (!key.starts_with(ReportKeyPrefix)) continue;
+        const std::string transactionId = key.substr(std::string_view(ReportKeyPrefix).size());
+        if (model->HasTransaction(transactionId)) {
+            Engine::Log::Info("[IAPManager]: " + transactionId + " was granted before the game ended; reporting it now");
+            Morrow::Firebase::FirebaseManager::ReleaseEvents(key);
+        } else {
+            // Never granted: the store delivers it again, and that delivery reports it.
+            Morrow::Firebase::FirebaseManager::DiscardEvents(key);
+        }
+    }
 }
 
 void IAPStoreListener::OnPurchaseFailed(const std::string& productId, const PurchaseFailureReason reason,

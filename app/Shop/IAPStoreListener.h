@@ -4,7 +4,8 @@
 //   1. the receipt must verify, else nothing is granted (SignatureInvalid);
 //   2. the id must belong to an item, else it is logged and left with the store;
 //   3. a transaction the save does not hold has its pack's rewards and its id written in one save;
-//      one the save holds grants nothing;
+//      one the save holds grants nothing; what the grant reports (a purchase's revenue, or that a
+//      restoration restored) is held in the analytics queue before the save and sent after it;
 //   4. then the store is told to confirm it (restorations are confirmed already); a confirmation
 //      that fails is tried again after 2, 4, 8 ... 60 s while the game runs, and at the next start.
 // A transaction delivered twice while its confirmation is out is processed once.
@@ -49,10 +50,16 @@ public:
 
     // Seconds before confirmation attempt n (1-based) is made again after a failure: 2, 4, ... 60.
     static double ConfirmRetrySeconds(int attempt);
+    // At start: reports held by a run that ended between holding and sending them are sent when the
+    // save holds their grant, and dropped when it does not (the store delivers that purchase again).
+    void SettleHeldReports();
+    static constexpr const char* ReportKeyPrefix = "purchase:";
+    static std::string ReportKey(const std::string& transactionId);
 
 private:
     void Confirm(const std::string& transactionId, int attempt = 1);
     Engine::Task<> ConfirmLater(std::string transactionId, int attempt);
     void Report(const IAPItem& item, const Morrow::IAP::StorePurchase& purchase);
+    void ReportRestore(const IAPItem& item, const Morrow::IAP::StorePurchase& purchase);
     std::set<std::string, std::less<>> _confirming;
 };

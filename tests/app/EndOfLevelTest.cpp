@@ -2,11 +2,13 @@
 // (win, the loss boards and their order, the daily warning, paying to go on, every settling button
 // acting once), the power-up buttons and popup (paid only for a power-up the board runs), the
 // settings switches and the collection's pages.
+#include "app/Domain/ChallengeConfig.h"
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
 #include "board/IScreenPlay.h"
 #include "app/Screens/MessageBox.h"
+#include "app/Screens/PopupChallenge.h"
 #include "app/Screens/PopupEndGame.h"
 #include "app/Screens/PopupManager.h"
 #include "app/Screens/PopupPowerup.h"
@@ -311,6 +313,89 @@ TEST_F(ScreensOnBoardTest, AWinCountsTheChallengesVehiclesAndUnlocksTheItemsOnce
     EXPECT_EQ(Model().GameData().Challenge.Value, 2.f);
 }
 
+// The game is killed right after the k-th write of the save that a win makes, started again from
+// the file and, when the save does not hold the win, the level is won once more: the win counts
+// once whatever k was.
+class WinKilledTest : public ScreensOnBoardTest, public ::testing::WithParamInterface<int> {
+protected:
+    struct Killed {};
+
+    // Level 1 with two items at stake and four cars of the challenge's kind filled.
+    void PlayToTheEnd() {
+        auto level = std::make_shared<LevelConfig>(*Board()->GetLevelConfig());
+        level->ItemRewards = {3, 5};
+        ASSERT_TRUE(Board()->StartLevel(level, "items"));
+        Settle();
+        for (int car = 0; car < 4; ++car) Board()->SetValueChallenge(CarType::Slot4);
+    }
+    // The win, with the game killed after the save's `killAfter`-th write (0: never).
+    void Win(const int killAfter) {
+        int writes = 0;
+        GameModel::SetSaveObserver([&writes, killAfter](const Game::Domain::GameData&) {
+            if (++writes == killAfter) throw Killed{};
+        });
+        try {
+            ScreenPlayLocator::Get()->ShowEndGamePopup(true);
+        } catch (const Killed&) {
+        }
+        GameModel::SetSaveObserver(nullptr);
+    }
+};
+
+TEST_P(WinKilledTest, AfterTheRestartTheWinIsCountedOnce) {
+    Start(1, 40.f);
+    PlayToTheEnd();
+    Win(GetParam());
+
+    // The next start reads the save as the kill left it.
+    if (PopupEndGame* popup = Popup<PopupEndGame>()) popup->Hide();
+    game->SetGameModel(GameModel::Load(game->GameConfig(), [this] { return now; }));
+    game->GoToMain();
+    Settle();
+    if (Model().CurLevel() == 0) {
+        PlayToTheEnd();
+        Win(0);
+    }
+    EXPECT_EQ(Model().CurLevel(), 1);
+    EXPECT_EQ(Model().GameData().Challenge.Value, 4.f) << "four cars, counted once";
+    EXPECT_EQ(Model().ItemUnlocks(), (std::vector<int>{3, 5}));
+    EXPECT_EQ(Model().GetGold(), 140.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WinKilledTest, ::testing::Values(1, 2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& p) { return "AfterWrite" + std::to_string(p.param); });
+
+// Claiming the last tier of a challenge starts the next one with the vehicles carried over, whose
+// first tier may be reached at once: the open popup then lists the new challenge's rewards, and a
+// row pays what it shows.
+TEST_F(ScreensOnBoardTest, TheChallengePopupShowsTheNextChallengesRewardsOnceTheLastTierIsClaimed) {
+    Start(1);
+    Model().SetValueChallenge(38);  // challenge 0: three tiers of 10; 8 carried, a tier of challenge 1
+    ASSERT_TRUE(Model().ClaimChallengeReward(0));
+    ASSERT_TRUE(Model().ClaimChallengeReward(1));
+    PopupManager::Instance()->GetPopup("PopupChallenge");
+    hw.Frame();
+    auto* popup = Popup<PopupChallenge>();
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->Rows().size(), 3u);
+    popup->Rows()[2]->_btnClaim->Click();
+    hw.Frame();
+    ASSERT_EQ(Model().GameData().Challenge.Id, 1);
+
+    const auto rows = popup->Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const auto next = *Game::Domain::ChallengeConfig::Load()->Find(1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->_txtAmount->GetText(), "X" + Engine::NumberText::General(next.Rewards[i].Value)) << "row " << i;
+        EXPECT_EQ(rows[i]->_Icon->Sprite, next.Rewards[i].Icon) << "row " << i;
+        EXPECT_EQ(rows[i]->_btnClaim->GetGameObject().ActiveSelf(), i == 0) << "row " << i;
+    }
+    const float shuffles = Model().GameData().Shuffle.Value;
+    rows[0]->_btnClaim->Click();
+    EXPECT_EQ(Model().GameData().Shuffle.Value, shuffles + static_cast<float>(next.Rewards[0].Value))
+        << "the first tier of challenge 1 pays its " << next.Rewards[0].Icon;
+}
+
 // The game dies right after the first write of a win that holds any of it and starts again from
 // that save: the win must be all there (level up, gold, challenge), or the level is replayed and
 // its vehicles are counted for the challenge a second time.
@@ -405,6 +490,50 @@ TEST_F(ScreensOnBoardTest, AStockIsSpentOnlyOnAPowerUpTheBoardRuns) {
     Play()->OnPowerupButtonClick(PowerupType::Helicopter);
     EXPECT_EQ(Model().CurHelicopter(), 1);
 }
+
+// With no car left waiting in the lot and none parked, no power-up would change anything: none is
+// sold, neither from the stock, nor for gold, nor for an advert.
+class NothingToChangeTest : public ScreensOnBoardTest, public ::testing::WithParamInterface<PowerupType> {};
+
+TEST_P(NothingToChangeTest, APowerUpThatWouldChangeNothingIsNotPaidFor) {
+    const PowerupType type = GetParam();
+    Start(20, 900.f);
+    hw.Seconds(0.5);  // the rewarded video loads
+    for (CarController* car : Board()->Cars()) car->GetGameObject().SetActive(false);
+    int adverts = 0;
+    Morrow::Firebase::FirebaseManager::SetObserver([&adverts](const std::string& name, const Platform::AnalyticsParams&) {
+        adverts += name == "see_ad";
+    });
+    const struct Unobserve {
+        ~Unobserve() { Morrow::Firebase::FirebaseManager::SetObserver(nullptr); }
+    } unobserve;
+    const auto stock = [this, type] {
+        return type == PowerupType::Sort ? Model().CurSort() : type == PowerupType::Shuffle ? Model().CurShuffle() : Model().CurHelicopter();
+    };
+
+    Play()->OnPowerupButtonClick(type);  // an empty stock: the popup offers gold and an advert
+    PopupPowerup* popup = Popup<PopupPowerup>();
+    ASSERT_TRUE(popup);
+    Press(popup, "Use");
+    Press(popup, "WatchAd");
+    hw.Seconds(1.5);
+    EXPECT_EQ(Model().GetGold(), 900.f);
+    EXPECT_EQ(adverts, 0);
+    EXPECT_EQ(stock(), 0);
+
+    switch (type) {
+        case PowerupType::Sort: Model().AddSort(1.f); break;
+        case PowerupType::Shuffle: Model().AddShuffle(1.f); break;
+        case PowerupType::Helicopter: Model().AddHelicopter(1.f); break;
+    }
+    Play()->OnPowerupButtonClick(type);
+    hw.Seconds(1.0);
+    EXPECT_EQ(stock(), 1) << "the stock is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, NothingToChangeTest,
+                         ::testing::Values(PowerupType::Shuffle, PowerupType::Sort, PowerupType::Helicopter),
+                         [](const ::testing::TestParamInfo<PowerupType>& p) { return std::string(PowerupName(p.param)); });
 
 TEST_F(ScreensOnBoardTest, BuyingWithExactlyThePriceLeavesNoGoldAndTheStockUnchanged) {
     Start(20, 900.f);

@@ -190,7 +190,8 @@ protected:
         return parsed.Data;
     }
 
-    const fs::path _dir = TestSupport::MakeTempDir("model");
+    // One case runs as another user, who must be able to reach it wherever the checkout is.
+    const fs::path _dir = TestSupport::MakeTempDirOthersCanEnter("model");
     const GameConfig _config = [] {
         GameConfig config;
         config.GoldDefault = 250.f;
@@ -707,8 +708,14 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"AddHelicopter", [](GameModel& m) { m.AddHelicopter(-1); },
                [](const GameData& d) { EXPECT_EQ(d.Helicopter.Value, 9999999.f); },
                [](GameModel& m) -> const Core::Observable* { return &m.GameData().Helicopter; }},
-        Change{"LevelUp", [](GameModel& m) { m.LevelUp(); }, [](const GameData& d) { EXPECT_EQ(d.Level, 42); },
-               nullptr},
+        Change{"SettleWin", [](GameModel& m) { m.SettleWin(4, {5, 2}, 10.f); },
+               [](const GameData& d) {
+                   EXPECT_EQ(d.Level, 42);
+                   EXPECT_EQ(d.Gold.Value, 1244.5f);
+                   EXPECT_EQ(d.ItemUnlocks, (std::vector<int>{7, 2, 11, 5})) << "an item unlocked before is not added again";
+                   EXPECT_EQ(d.Challenge.Value, 1.5f);
+               },
+               [](GameModel& m) -> const Core::Observable* { return &m.GameData().Challenge; }},
         Change{"SetSound", [](GameModel& m) { m.SetSound(true); },
                [](const GameData& d) { EXPECT_TRUE(d.IsSoundOn); }, nullptr},
         Change{"SetVibrate", [](GameModel& m) { m.SetVibrate(true); },
@@ -889,11 +896,11 @@ TEST_F(ChallengeTest, AfterTheLastChallengeItsClaimsStayAllClaimedAndVehiclesSti
     EXPECT_FALSE(model->ClaimChallengeReward(0));
 }
 
-TEST_F(ChallengeTest, LevelUpCreditsTheGoldRewardInTheSameWrite) {
+TEST_F(ChallengeTest, AWinCreditsTheGoldRewardInTheSameWrite) {
     int writes = 0;
     GameModel::SetSaveObserver([&writes](const GameData&) { ++writes; });
     model->GameData().Gold.AddObserver(&watcher);
-    model->LevelUp(120.f);
+    model->SettleWin(0, {}, 120.f);
     GameModel::SetSaveObserver(nullptr);
     EXPECT_EQ(writes, 1);
     const GameData disk = OnDisk();

@@ -29,6 +29,7 @@
 #include "engine/Ui/Button.h"
 #include "engine/Ui/Text.h"
 #include "engine/World.h"
+#include "monetization/AppFlyerManagerTessel.h"
 #include "monetization/AppOpenAdController.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -330,10 +332,20 @@ TEST_F(ShopTest, SecondInitWhileTheFirstIsPendingRegistersNothingTwice) {
     EXPECT_EQ(hw.World().FindObjectsOfType<IAPCanvas>().size(), 1u);
 }
 
+// Revenue is reported for the purchase only: a restoration grants and says so with an event of its own.
 TEST_F(ShopTest, RestoreGivesBackANonConsumableOnceAfterTheSaveWasLost) {
+    std::map<std::string, int> events;
+    Morrow::Firebase::FirebaseManager::SetObserver(
+        [&events](const std::string& name, const Platform::AnalyticsParams&) { ++events[name]; });
+    const struct Unobserve {
+        ~Unobserve() { Morrow::Firebase::FirebaseManager::SetObserver(nullptr); }
+    } unobserve;
+    hw.World().CreateGameObject("Attribution")->AddComponent<Morrow::AppFlyer::AppFlyerManagerTessel>();
     StartStore();
     PopupShop* shop = OpenShop();
     Buy(shop, "Buy_Starter_Pack");
+    EXPECT_EQ(events["iap"], 1);
+    EXPECT_EQ(events["af_purchase"], 1);
     const float starterGold = GoldOf(ProductKeyType::Starter_Pack);
     EXPECT_EQ(Model().GetGold(), gold0 + starterGold);
     EXPECT_FALSE(Panel(shop, ProductKeyType::Starter_Pack)->GetGameObject().ActiveSelf()) << "owned: no longer on sale";
@@ -350,6 +362,9 @@ TEST_F(ShopTest, RestoreGivesBackANonConsumableOnceAfterTheSaveWasLost) {
     IAPManager::RestorePurchases();
     Settle();
     EXPECT_EQ(Model().GetGold(), gold0 + starterGold) << "a second restoration grants nothing";
+    EXPECT_EQ(events["iap"], 1) << "no revenue reported again";
+    EXPECT_EQ(events["af_purchase"], 1);
+    EXPECT_EQ(events["restore"], 1);
     // It cannot be bought twice.
     IAPManager::BuyProduct(ProductKeyType::Starter_Pack);
     AnswerSheet(true);

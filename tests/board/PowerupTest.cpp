@@ -96,6 +96,47 @@ TEST_F(Powerups, SortMovesAtMostThirtyPassengers) {
     EXPECT_LT(std::count(after.begin() + 30, after.begin() + 40, Yellow), 10) << "an uncapped sort would put ten yellows next";
 }
 
+// A Sort is offered only when it would move somebody: the check walks a copy of the line exactly as
+// the Sort walks the line.
+struct SortOfferCase {
+    const char* Name;
+    std::vector<ColorType> Line;
+    bool ParkBothFull;  // both cars stand in slots with every seat taken: nobody is selected
+    bool Offered;
+};
+
+void PrintTo(const SortOfferCase& c, std::ostream* os) { *os << c.Name; }
+
+class SortOffer : public Powerups, public ::testing::WithParamInterface<SortOfferCase> {};
+
+TEST_P(SortOffer, IsOfferedOnlyWhenAPassengerWouldMove) {
+    const SortOfferCase& c = GetParam();
+    LevelBuilder level;
+    level.Car(CarType::Slot4, Red, -2.f, -3.f).Car(CarType::Slot4, Blue, 2.f, -3.f);
+    for (const ColorType colour : c.Line) level.Line({colour});
+    Build(level);
+    if (c.ParkBothFull) {
+        for (int i = 0; i < 2; ++i) {
+            Park(Car(i), i);
+            ClaimSeats(Car(i), 4);
+        }
+    }
+    const std::vector<ColorType> before = LineColours();
+    EXPECT_EQ(Board().CanPerformSortFeature(), c.Offered);
+    EXPECT_EQ(LineColours(), before) << "asking moves nobody";
+    Board().RearrangeCustomers(Board().SelectCarsForSorting(6));
+    EXPECT_EQ(LineColours() != before, c.Offered) << "the check agrees with the Sort itself";
+}
+
+constexpr ColorType R = ColorType::Red, B = ColorType::Blue;
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, SortOffer,
+    ::testing::Values(SortOfferCase{"LineOutOfOrder", {B, R, R, R, R, B, B, B}, false, true},
+                      SortOfferCase{"LineAlreadyInOrder", {R, R, R, R, B, B, B, B}, false, false},
+                      SortOfferCase{"NoCarToSortFor", {B, R, R, R, R, B, B, B}, true, false}),
+    [](const ::testing::TestParamInfo<SortOfferCase>& p) { return std::string(p.param.Name); });
+
 TEST_F(Powerups, SortSelectsParkedCarsWithFreeSeatsThenPlayableCarsOfNewColoursFirst) {
     Build(LevelBuilder()
               .Unlocked(4)
@@ -148,6 +189,7 @@ TEST_P(PowerupShuffle, ChangesTheColourOfEveryChosenCarAndKeepsTheSeatsOfEachCol
     Build(level);
     const std::vector<ColorType> before = CarColours();
     const std::map<ColorType, int> seatsBefore = SeatsByColour(Board().Cars());
+    EXPECT_EQ(Board().CanPerformShuffleFeature(), !c.Changed.empty()) << "offered only when a car would change";
 
     RunWithTapsAndButtonsLocked(Board().PerformShuffleFeature());
     const std::vector<ColorType> after = CarColours();

@@ -58,7 +58,8 @@ protected:
         Storage::SetDataDirectory({});
         fs::remove_all(_dir);
     }
-    const fs::path _dir = TestSupport::MakeTempDir("storage");
+    // One case runs as another user, who must be able to reach it wherever the checkout is.
+    const fs::path _dir = TestSupport::MakeTempDirOthersCanEnter("storage");
 };
 
 TEST_F(StorageTest, DataDirectoryPrefersFlagThenEnvironmentThenPlatformAndCreatesIt) {

@@ -1,5 +1,6 @@
 // The durable analytics queue: exactly-once records across a kill between enqueue and
-// acknowledgement, across an offline session, and sequence numbers that belong to the install.
+// acknowledgement, across an offline session, events held until released, and sequence numbers
+// that belong to the install.
 #include "monetization/AnalyticsQueue.h"
 #include "tests/monetization/ServiceFixture.h"
 
@@ -46,6 +47,38 @@ TEST_F(AnalyticsQueueTest, KillBetweenSendAndAcknowledgementStoresEachEventOnce)
     EXPECT_EQ(again->Pending(), 0);
     EXPECT_EQ(backend->StoredEventCount(), 7);
     for (int seq = 1; seq <= 7; ++seq) EXPECT_EQ(backend->StoredEventCount(install, seq), 1) << seq;
+}
+
+// Held events survive a kill, are never sent while held, keep the first events of their key and go
+// into the queue once, in their order, when released; discarded ones never go.
+TEST_F(AnalyticsQueueTest, HeldEventsWaitAcrossAKillAndAreSentOnceWhenReleased) {
+    InProcess();
+    std::string install;
+    {
+        auto q = OpenQueue();
+        install = q->InstallId();
+        q->Enqueue("start_level", {{"level", "1"}});
+        ASSERT_TRUE(q->Hold("purchase:a", {{"iap", {{"price", "(0.99 USD)"}}}, {"af_purchase", {{"af_revenue", "0.99"}}}}));
+        ASSERT_TRUE(q->Hold("purchase:a", {{"iap", {{"price", "other"}}}}));
+        ASSERT_TRUE(q->Hold("purchase:b", {{"iap", {{"price", "(1.99 USD)"}}}}));
+        EXPECT_EQ(q->Pending(), 1) << "held events are not waiting to be sent";
+        Pump(*q, 3);
+    }  // killed with both held
+    auto again = OpenQueue();
+    EXPECT_EQ(again->HeldKeys(), (std::vector<std::string>{"purchase:a", "purchase:b"}));
+    again->Discard("purchase:b");
+    const auto released = again->Release("purchase:a");
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0].Name, "iap");
+    EXPECT_EQ(released[0].Params, (Platform::AnalyticsParams{{"price", std::string("(0.99 USD)")}})) << "the first events stay";
+    EXPECT_EQ(released[1].Name, "af_purchase");
+    EXPECT_TRUE(again->Release("purchase:a").empty()) << "released once";
+    EXPECT_TRUE(again->HeldKeys().empty());
+    Pump(*again, 3);
+    EXPECT_EQ(backend->StoredEventCount(), 3);
+    EXPECT_EQ(backend->StoredEventCount(install, 2), 1);
+    EXPECT_EQ(backend->StoredEventCount(install, 3), 1);
+    EXPECT_EQ(again->NextSeq(), 4);
 }
 
 TEST_F(AnalyticsQueueTest, OfflineSessionIsDeliveredByTheNextSessionAndSequenceKeepsRising) {

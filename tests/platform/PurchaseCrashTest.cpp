@@ -1,7 +1,8 @@
 // A purchase survives the game being killed at each step of its settlement: with the fault hook
 // CORVANE_CRASH_AT the game ends at once before the grant, after it, or after the store confirmed,
-// and the next start leaves the save holding the pack's gold once and the store holding the
-// transaction confirmed once. Runs the game itself with the backend embedded in its data folder.
+// and the next start leaves the save holding the pack's gold once, the store holding the
+// transaction confirmed once and analytics the purchase's revenue once. Runs the game itself with
+// the backend embedded in its data folder.
 #include "support/GameRun.h"
 #include "support/HeadlessWorld.h"
 
@@ -51,6 +52,10 @@ TEST_P(PurchaseCrashTest, RestartHoldsTheRewardsOnceAndTheStoreTheTransactionCon
     const auto store = data / "services" / "store.sqlite";
     EXPECT_EQ(QueryInt(store, "SELECT COUNT(*) FROM transactions"), 1);
     EXPECT_EQ(QueryInt(store, "SELECT COUNT(*) FROM transactions WHERE state = 'confirmed' AND confirmed_at IS NOT NULL"), 1);
+    // The purchase's revenue reached analytics and attribution once, whichever run reported it.
+    const auto analytics = data / "services" / "analytics.sqlite";
+    EXPECT_EQ(QueryInt(analytics, "SELECT COUNT(*) FROM events WHERE name = 'iap'"), 1) << restarted.Log;
+    EXPECT_EQ(QueryInt(analytics, "SELECT COUNT(*) FROM events WHERE name = 'af_purchase'"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, PurchaseCrashTest,

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -20,6 +22,35 @@ std::filesystem::path MakeTempDir(const std::string& prefix) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+bool OthersCanEnter(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path at = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return false;
+    for (;;) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IXOTH) == 0) return false;
+        if (at == at.root_path()) return true;
+        at = at.parent_path();
+    }
+}
+
+std::filesystem::path MakeTempDirOthersCanEnter(const std::string& prefix) {
+    std::vector<std::filesystem::path> roots;
+    if (const char* env = std::getenv("CORVANE_TEST_TMP"); env && *env) roots.emplace_back(env);
+    std::error_code ec;
+    if (const auto system = std::filesystem::temp_directory_path(ec); !ec) roots.push_back(system);
+    roots.emplace_back("/tmp");
+    for (const auto& root : roots) {
+        std::filesystem::create_directories(root, ec);
+        if (!OthersCanEnter(root)) continue;
+        std::string pattern = (root / (prefix + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) continue;
+        ::chmod(pattern.c_str(), 0755);
+        return pattern;
+    }
+    return MakeTempDir(prefix);  // nowhere better: the test finds out and says so
 }
 
 std::string ReadAll(const std::filesystem::path& path) {

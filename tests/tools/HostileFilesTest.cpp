@@ -61,7 +61,8 @@ struct Ran {
 class HostileFile : public ::testing::TestWithParam<Hostile> {
 protected:
     void SetUp() override {
-        _dir = TestSupport::MakeTempDir("hostile");
+        // One case runs the game as another user, who must be able to reach it wherever the checkout is.
+        _dir = TestSupport::MakeTempDirOthersCanEnter("hostile");
         fs::copy(CORVANE_RESOURCE_DIR, _dir / "res", fs::copy_options::recursive);
         fs::create_directories(_dir / "data");
         Game::Domain::GameData played;
@@ -323,8 +324,23 @@ TEST_F(HostileFile, SaveWithoutReadPermissionIsKeptAndReplacedByOneThePlayerCanR
         ASSERT_EQ(std::system(("chown -R nobody:nogroup " + TestSupport::ShellQuote((_dir / "data").string())).c_str()),
                   0);
     }
+    // A build inside a folder that user may not enter is run through a link (or copy) beside the data.
+    std::string game = CORVANE_GAME_PATH;
+    if (!asUser.empty() && !TestSupport::OthersCanEnter(fs::path(game).parent_path())) {
+        const fs::path reachable = _dir / "corvane";
+        std::error_code ec;
+        fs::create_hard_link(game, reachable, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(game, reachable, ec);
+            if (!ec) fs::permissions(reachable, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                    fs::perms::others_read | fs::perms::others_exec, ec);
+        }
+        ASSERT_FALSE(ec) << "the game cannot be put where another user can run it: " << ec.message();
+        game = reachable.string();
+    }
     ASSERT_EQ(::chmod(save.c_str(), 0), 0);
-    const Ran first = Run(CORVANE_GAME_PATH, {"--exit-when-interactive"}, asUser);
+    const Ran first = Run(game, {"--exit-when-interactive"}, asUser);
     ExpectClean(first, "corvane");
     if (first.Err.find("Failed to load saved game due to: cannot open") == std::string::npos)
         GTEST_SKIP() << "this user reads files of mode 000:\n" << first.Err;
@@ -340,7 +356,7 @@ TEST_F(HostileFile, SaveWithoutReadPermissionIsKeptAndReplacedByOneThePlayerCanR
     ASSERT_EQ(::stat(save.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new save its owner can read";
 
-    const Ran second = Run(CORVANE_GAME_PATH, {"--exit-when-interactive"}, asUser);
+    const Ran second = Run(game, {"--exit-when-interactive"}, asUser);
     EXPECT_EQ(second.Exit, 0) << second.Err;
     EXPECT_EQ(second.Err.find("Failed to load"), std::string::npos) << "the next start reads the new save:\n"
                                                                     << second.Err;

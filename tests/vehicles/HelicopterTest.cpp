@@ -317,6 +317,23 @@ TEST_F(Helicopter, ButtonWithNoHelicopterLeftShowsARewardedAdvertFirst) {
     Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
 }
 
+// The board may stop being able to run the use while the advert plays: the reward it earned then
+// goes into the stock, and the button stays up to spend it.
+TEST_F(Helicopter, AdvertEndingWhilePassengersBoardPutsTheHelicopterIntoTheStock) {
+    Build(LevelBuilder().Car(CarType::Slot4, Red, 0.f, -3.f).Car(CarType::Slot4, Blue, 3.f, -3.f).Line(Red, 4).Line(Blue, 4));
+    Heli().WatchAdButton()->Click();
+    ASSERT_EQ(Ads->Shown, 1);
+    ParkCar(0, 0);
+    Board().StartServingCustomer();
+    ASSERT_TRUE(RunUntil([&] { return !Ads->Showing; }, 1.0));
+    ASSERT_TRUE(Board().IsServingCustomer()) << "the passengers still board when the advert pays";
+    Frame();
+    EXPECT_EQ(Model->CurHelicopter(), 1);
+    EXPECT_FALSE(Board().IsPerformingHelicopterFeature());
+    EXPECT_TRUE(Heli().IsCanvasActive());
+    EXPECT_FALSE(Heli().ShouldUseAds()) << "the next press spends the stock";
+}
+
 TEST_F(Helicopter, ButtonWithoutStockBecomesPressableWithinAFrameOfAnAdvertBeingReady) {
     Build(LevelBuilder().Car(CarType::Slot4, Red, 0.f, -3.f).Line(Red, 4));
     Ads->Ready = false;
