@@ -70,6 +70,13 @@ void GameManager::Step(const char* name, const std::exception_ptr& error) {
 
 double GameManager::Now() const { return StartUpClock ? StartUpClock() : GetWorld().Clock().UnscaledTime; }
 
+void GameManager::RevealBoard() {
+    Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
+    if (!gui) return;
+    gui->UpdateSliderLoading(1.f);
+    if (Engine::GameObject* loading = gui->LoadingScreen.Get()) loading->SetActive(false);
+}
+
 void GameManager::TrackCover() {
     auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
     const auto* offer = GetGameObject().GetComponent<Pemmel::GUI::ContentOffer>();
@@ -219,7 +226,9 @@ Engine::Task<> GameManager::WaitForServices() {
 
 Engine::Task<> GameManager::StartUp() {
     Morrow::ServiceTrace::Service("start_up", "begin");
-    _startedAt = Now();
+    // The deadline counts from the start of the clock: the world's first frame, or the process's
+    // start where the game sets StartUpClock.
+    _startedAt = 0.0;
     std::exception_ptr error;
 
     try {
@@ -297,10 +306,22 @@ Engine::Task<> GameManager::StartUp() {
     _times.LoadingDone = Now() + SceneSettleSeconds;
     _times.CoveredBeforeLoadingDone = _times.Covered + (_coverSince >= 0.0 ? Now() - _coverSince : 0.0);
 
+    // Where no advert can come at this launch, the level is set up behind the loading screen while
+    // the services finish: its own short waits overlap theirs. Where one can, the level starts only
+    // once it has closed, so nothing of the level plays on behind the advert.
+    bool boardBehind = false;
+    if (!_launchAdvertAllowed) {
+        try {
+            GoToMain(true);
+            boardBehind = true;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        Step("main screen", std::exchange(error, nullptr));
+    }
+
     try {
         co_await WaitForServices();
-        // The level starts once the app-open advert shown at launch has closed: nothing of it
-        // plays on behind the advert.
         for (;;) {
             auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
             TrackCover();
@@ -318,7 +339,11 @@ Engine::Task<> GameManager::StartUp() {
     SetLoading(0.95f);
     _times.LeftLoading = Now();
     try {
-        GoToMain();
+        if (boardBehind) {
+            RevealBoard();
+        } else {
+            GoToMain();
+        }
         if (SoundManager* sound = SoundManager::Instance()) sound->PlayMusic(SoundMusicID::BGM_MainPlay);
     } catch (...) {
         error = std::current_exception();

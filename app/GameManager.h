@@ -16,8 +16,10 @@
 // scenery's offer are the player's time: the deadline stands still while one of them is up.
 // The launch's app-open advert is offered only where AppOpenPolicy allows one at launch (then the
 // loading screen says that an advert may follow), only while the loading screen is up, and the
-// level starts once it has closed. At bar 0.95: GoToMain, the music, and from the configured level
-// on the banner (not awaited). A step that fails is logged and skipped.
+// level starts once it has closed; at a launch where none can come, the level is set up behind the
+// loading screen while the services finish. At bar 0.95 the loading screen goes, the music starts,
+// and from the configured level on the banner is offered (not awaited). A step that fails is logged
+// and skipped.
 #pragma once
 
 #include "app/Domain/GameModel.h"
@@ -71,8 +73,10 @@ public:
 
     // ---- start-up
     // Leaves the loading screen for the game: "MainGame" is shown and passes on to "Play" of the
-    // saved level (defined where the screens are).
-    void GoToMain();
+    // saved level (defined where the screens are). Behind the loading screen: the screens and the
+    // level are set up and the loading screen stays over them until RevealBoard.
+    void GoToMain(bool behindLoadingScreen = false);
+    void RevealBoard();
     bool IsStartUpFinished() const { return _startUpFinished; }
     // A normal exit: outstanding purchase work (a confirmation in flight) may finish for `seconds`.
     static void WaitForPurchaseWork(double seconds = 2.0);
@@ -83,7 +87,8 @@ public:
     // Whether this launch may show an app-open advert (the loading screen says so).
     bool LaunchAdvertAllowed() const { return _launchAdvertAllowed; }
     bool LaunchAdvertShown() const { return _launchAdvertShown; }
-    // The clock start-up's deadline runs on: the world's unscaled time unless set.
+    // The clock start-up's deadline runs on, in seconds from 0, where the deadline counts from: the
+    // world's unscaled time unless set (the game sets the seconds since its process started).
     std::function<double()> StartUpClock;
 
 private:
@@ -122,7 +127,7 @@ private:
     bool _launchAdvertTried = false;
     bool _firstLaunch = false;
     bool _deadlineTold = false;
-    double _startedAt = 0.0;
+    double _startedAt = 0.0;  // where the deadline counts from, on Now()'s clock
     double _coverSince = -1.0;
     StartUpTimes _times;
 };

@@ -544,6 +544,8 @@ int RunGame(const GameOptions& o) {
         managerObject->SetActive(false);
         GameManager* gameManager = managerObject->AddComponent<GameManager>();
         gameManager->RunStartUp = true;
+        // Start-up's one deadline counts from the process's start: the player's wait.
+        gameManager->StartUpClock = [start = o.ProcessStart] { return std::chrono::duration<double>(Clock::now() - start).count(); };
         managerObject->SetActive(true);
         if (o.Level && gameManager->GameModel()) gameManager->GameModel()->GameData().Level = *o.Level - 1;
         SoundManager* soundManager = world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
@@ -602,7 +604,6 @@ int RunGame(const GameOptions& o) {
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         auto last = Clock::now();
-        const auto worldZero = last;  // the world's unscaled clock reads 0 here
         [[maybe_unused]] long lastTrim = -1000;
         bool startNoticeShown = false;
         long shotFrames = 0;  // frames that count toward --frames
@@ -665,9 +666,8 @@ int RunGame(const GameOptions& o) {
                     // process and the game's own loading; services: the wait for services after it;
                     // advert: the player's time under the launch's advert (or the consent form or
                     // the scenery's offer); board: from the loading screen's end to taps.
-                    const GameManager::StartUpTimes& t = gameManager->Times();
-                    const double before = Ms(worldZero - o.ProcessStart);
-                    const double loading = before + 1000.0 * (t.LoadingDone - t.CoveredBeforeLoadingDone);
+                    const GameManager::StartUpTimes& t = gameManager->Times();  // seconds since the process started
+                    const double loading = 1000.0 * (t.LoadingDone - t.CoveredBeforeLoadingDone);
                     const double waited = std::max(0.0, 1000.0 * (t.LeftLoading - t.LoadingDone - (t.Covered - t.CoveredBeforeLoadingDone)));
                     const double advert = 1000.0 * t.Covered;
                     const double board = std::max(0.0, total - loading - waited - advert);
