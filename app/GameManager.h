@@ -38,7 +38,7 @@ public:
     static constexpr double SceneSettleSeconds = 0.2;
     static constexpr const char* AdvertNoticeName = "AdvertNotice";
 
-    // Where start-up's time went, in seconds of the world's unscaled clock (negative: not yet).
+    // Where start-up's time went, in seconds on the StartUpClock (negative: not yet).
     struct StartUpTimes {
         double LoadingDone = -1.0;  // the game's own loading (pool, scene and its settling) ended
         double LeftLoading = -1.0;  // the loading screen went (GoToMain)

@@ -202,6 +202,7 @@ struct LaunchCase {
     double InteractiveBy = 0;        // the board takes taps by then (seconds of the player's time excluded)
     double InteractiveAfter = 0;     // ... and not before (a deadline really waited for)
     bool Downloading = false;        // the scenery is coming in the background when the board is up
+    bool BegunEarlier = false;       // an earlier launch began the scenery's download and did not finish
 };
 void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -217,6 +218,7 @@ TEST_P(Launches, WhatIsShownInWhichOrderAndWhenTheBoardTakesTaps) {
     if (c.LastAdvertHoursAgo >= 0)
         Engine::Settings::SetString(Morrow::Admob::AppOpenPolicy::ShownAtKey,
                                     std::to_string(static_cast<long long>(Wall - c.LastAdvertHoursAgo * 3600.0)));
+    if (c.BegunEarlier) Engine::Settings::SetString(ContentOffer::PendingKey, ContentOffer::Label);
     Platform::InProcessTransport& inProcess = InProcess(c.Scenario);
     if (c.Services != Backend::Answers) {
         auto inner = std::shared_ptr<Platform::IHttpTransport>(Platform::Services::Transport(), [](auto*) {});
@@ -281,6 +283,10 @@ TEST_P(Launches, WhatIsShownInWhichOrderAndWhenTheBoardTakesTaps) {
     if (scenery) {
         const ContentOffer* offer = game->GetGameObject().GetComponent<ContentOffer>();
         EXPECT_EQ(offer->CurrentPhase() == ContentOffer::Phase::Downloading, c.Downloading);
+        world.Frames(10);  // the bundles are asked for over the next frames, behind the board
+        EXPECT_EQ(scenery->Bundles > 0, c.Downloading);
+        // Until it has finished, the next launch is told to go on with it.
+        EXPECT_EQ(Engine::Settings::GetString(ContentOffer::PendingKey) == ContentOffer::Label, c.Downloading);
     }
 }
 
@@ -321,7 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
                    .AnswerAfter = 1.0, .Shown = {"scenery offer"}, .InteractiveBy = OwnWork},
         LaunchCase{.Name = "SceneryOverTheSizeDownloaded", .Launch = 2, .SceneryBytes = 45'000'000, .Answer = "Download",
                    .AnswerAfter = 1.0, .Shown = {"scenery offer"}, .InteractiveBy = OwnWork, .Downloading = true},
-        LaunchCase{.Name = "SceneryOverTheSizeFirstLaunch", .Launch = 1, .SceneryBytes = 45'000'000, .InteractiveBy = OwnWork}),
+        LaunchCase{.Name = "SceneryOverTheSizeFirstLaunch", .Launch = 1, .SceneryBytes = 45'000'000, .InteractiveBy = OwnWork},
+        // A download cut short goes on in the next launch without asking again.
+        LaunchCase{.Name = "SceneryBegunInAnEarlierLaunch", .Launch = 2, .SceneryBytes = 45'000'000, .InteractiveBy = OwnWork,
+                   .Downloading = true, .BegunEarlier = true}),
     [](const ::testing::TestParamInfo<LaunchCase>& i) { return std::string(i.param.Name); });
 
 // ------------------------------------------------------------------ beside the table
