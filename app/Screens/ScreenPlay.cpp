@@ -4,12 +4,14 @@
 #include "app/Domain/GameModel.h"
 #include "app/Domain/ItemsConfig.h"
 #include "app/GameManager.h"
+#include "app/LevelOutcome.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/MessageBox.h"
 #include "app/Screens/PopupEndGame.h"
 #include "app/Screens/PopupManager.h"
 #include "app/Screens/PopupPowerup.h"
 #include "app/Screens/PopupSettings.h"
+#include "app/Screens/PowerupPayment.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UIChallengeProgress.h"
 #include "app/Screens/UIResource.h"
@@ -55,7 +57,7 @@ void ScreenPlay::OnActive() {
         _inited = true;
     }
     HideMessageBox();
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (Engine::Text* level = _txtLevel.Get()) level->SetText("Level " + (model ? model->CurLevelStr() : std::string("1")));
     LevelManager* board = LevelManager::Instance();
     if (board) {
@@ -160,12 +162,8 @@ bool ScreenPlay::CanRunPowerup(const PowerupType type) {
 
 void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {
     PlayClick();
-    Game::Domain::GameModel* model = GameAccess::Model();
-    if (!model) return;
-    const int stock = type == PowerupType::Sort      ? model->CurSort()
-                      : type == PowerupType::Shuffle ? model->CurShuffle()
-                                                     : model->CurHelicopter();
-    if (stock <= 0) {
+    if (!GameManager::CurrentModel()) return;
+    if (PowerupPayment::Stock(type) <= 0) {
         PopupManager* popups = PopupManager::Instance();
         if (auto* popup = popups ? popups->Open<PopupPowerup>("PopupPowerup") : nullptr) {
             popup->Setup(type);
@@ -174,18 +172,7 @@ void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {
         return;
     }
     // The stock is spent only on a power-up the board runs now.
-    if (!CanRunPowerup(type)) {
-        Engine::Log::Info(std::string(PowerupName(type)) + " cannot run now; the stock is kept");
-        return;
-    }
-    Morrow::Firebase::FirebaseManager::EventPowerup(static_cast<int>(type), model->CurLevelStr(),
-                                                   std::to_string(GameAccess::GameId()), PercentLeft(), "free");
-    switch (type) {
-        case PowerupType::Sort: model->AddSort(-1.f); break;
-        case PowerupType::Shuffle: model->AddShuffle(-1.f); break;
-        case PowerupType::Helicopter: model->AddHelicopter(-1.f); break;
-    }
-    RunPowerup(type);
+    if (PowerupPayment::FromStock(type)) RunPowerup(type);
 }
 
 bool ScreenPlay::RunPowerup(const PowerupType type) {
@@ -235,9 +222,11 @@ std::string ScreenPlay::PercentText(const float fraction) {
 void ScreenPlay::ShowEndGamePopup(const bool isWin) {
     ScreenEvents::End(isWin);
     PopupManager* popups = PopupManager::Instance();
+    LevelOutcome outcome = LevelOutcome::Of(isWin, GameManager::Instance(), LevelManager::Instance());
     auto* popup = popups ? popups->Open<PopupEndGame>("PopupEndGame") : nullptr;
+    if (popup) popup->Init(isWin);
+    if (GameManager* game = GameManager::Instance()) outcome.Apply(*game);
     if (!popup) return;
-    popup->Init(isWin);
     if (SoundManager* sound = SoundManager::Instance())
         sound->PlaySoundFX(isWin ? SoundFXID::SOUND_WIN_POPUP : SoundFXID::SOUND_LOSE_POPUP);
 }

@@ -32,7 +32,7 @@
 #include "monetization/AppOpenAdController.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
-#include "platform/InProcessTransport.h"
+#include "support/InProcessTransport.h"
 #include "services/SoundManager.h"
 #include "support/BackendRequests.h"
 #include "support/HeadlessWorld.h"

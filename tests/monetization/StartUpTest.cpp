@@ -3,7 +3,6 @@
 // region, the optional scenery, and backends that answer, stay silent, trickle, answer garbage or
 // are not there at all; the loading bar; the banner rule.
 #include "app/GameManager.h"
-#include "app/MainGameManager.h"
 #include "app/Screens/ContentOffer.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UiTemplates.h"
@@ -338,9 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartUpTest, TheBarShowsItsValuesAndTheServicesStartSideBySide) {
     InProcess(R"({"endpoints":{"health":{"latency_ms":300}}})");
     Build();
-    EXPECT_EQ(MainGameManager::Instance(), nullptr);  // it comes with the game scene
+    EXPECT_EQ(LevelManager::Instance(), nullptr);  // it comes with the game scene
     ASSERT_TRUE(Finish(5.0));
-    EXPECT_NE(MainGameManager::Instance(), nullptr);
+    EXPECT_NE(LevelManager::Instance(), nullptr);
     ASSERT_GE(loading.size(), 8u);
     const std::vector<double> steps(loading.begin(), loading.begin() + 5);
     EXPECT_EQ(steps, (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5}));
