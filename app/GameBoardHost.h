@@ -20,6 +20,7 @@ public:
     bool IsVibrateOn() const override;
     int HelicopterStock() const override;
     void SpendHelicopter() override;
+    bool BoardInSight() const override;
     bool IsRewardedReady() const override;
     void ShowRewardedVideo(std::function<void()> onReward, std::function<void()> onFail,
                            std::function<void()> onNotReady) override;

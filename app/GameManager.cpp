@@ -85,6 +85,7 @@ void GameManager::Step(const char* name, const std::exception_ptr& error) {
 double GameManager::Now() const { return StartUpClock ? StartUpClock() : GetWorld().Clock().UnscaledTime; }
 
 void GameManager::RevealBoard() {
+    _boardBehindLoadingScreen = false;
     Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
     if (!gui) return;
     gui->UpdateSliderLoading(1.f);
@@ -326,9 +327,11 @@ Engine::Task<> GameManager::StartUp() {
     bool boardBehind = false;
     if (!_launchAdvertAllowed) {
         try {
+            _boardBehindLoadingScreen = true;
             GoToMain(true);
             boardBehind = true;
         } catch (...) {
+            _boardBehindLoadingScreen = false;
             error = std::current_exception();
         }
         Step("main screen", std::exchange(error, nullptr));

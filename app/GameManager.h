@@ -93,6 +93,8 @@ public:
     // Whether this launch may show an app-open advert (the loading screen says so).
     bool LaunchAdvertAllowed() const { return _launchAdvertAllowed; }
     bool LaunchAdvertShown() const { return _launchAdvertShown; }
+    // The level was set up behind the loading screen, which still covers it.
+    bool BoardBehindLoadingScreen() const { return _boardBehindLoadingScreen; }
     // The clock start-up's deadline runs on, in seconds from 0, where the deadline counts from: the
     // world's unscaled time unless set (the game sets the seconds since its process started).
     std::function<double()> StartUpClock;
@@ -129,6 +131,7 @@ private:
     bool _startUpFinished = false;
     bool _heldByCover = false;
     bool _onLoadingScreen = true;
+    bool _boardBehindLoadingScreen = false;
     bool _launchAdvertAllowed = false;
     bool _launchAdvertShown = false;
     bool _launchAdvertTried = false;

@@ -27,6 +27,8 @@ public:
     // Helicopters in stock (0 without a player), and paying one.
     static int HelicopterStock();
     static void SpendHelicopter();
+    // Whether the player can see the board (always without a host).
+    static bool BoardInSight();
     // Rewarded adverts (none without a host: a show answers "not ready").
     static bool IsRewardedReady();
     static void ShowRewardedVideo(std::function<void()> onReward, std::function<void()> onFail,
