@@ -18,6 +18,7 @@
 #include "services/PoolManager.h"
 #include "services/SoundManager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 void GameManager::Awake() {
@@ -330,6 +331,8 @@ Engine::Task<> GameManager::StartUp() {
             _boardBehindLoadingScreen = true;
             GoToMain(true);
             boardBehind = true;
+            // Building the level's screens is the game's own loading, not a wait for the services.
+            _times.LoadingDone = std::max(_times.LoadingDone, Now());
         } catch (...) {
             _boardBehindLoadingScreen = false;
             error = std::current_exception();
