@@ -39,6 +39,11 @@ bool GameBoardHost::IsVibrateOn() const {
     return model ? model->IsVibrateOn() : true;
 }
 
+bool GameBoardHost::BoardInSight() const {
+    const GameManager* manager = GameManager::Instance();
+    return !(manager && manager->BoardBehindLoadingScreen());
+}
+
 int GameBoardHost::HelicopterStock() const {
     const Game::Domain::GameModel* model = GameManager::CurrentModel();
     return model ? model->CurHelicopter() : 0;

@@ -21,6 +21,7 @@ public:
     int HelicopterStock() const override;
     void SpendHelicopter() override;
     void StockHelicopter() override;
+    bool BoardInSight() const override;
     bool IsRewardedReady() const override;
     void ShowRewardedVideo(std::function<void()> onReward, std::function<void()> onFail,
                            std::function<void()> onNotReady) override;

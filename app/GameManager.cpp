@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "monetization/AppFlyerManagerTessel.h"
+#include "monetization/AppOpenPolicy.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/GoogleAdTessel.h"
 #include "monetization/MAXManager.h"
@@ -17,6 +18,7 @@
 #include "services/PoolManager.h"
 #include "services/SoundManager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 void GameManager::Awake() {
@@ -81,35 +83,41 @@ void GameManager::Step(const char* name, const std::exception_ptr& error) {
     }
 }
 
-Engine::Task<bool> GameManager::WaitForService(std::string name, std::function<bool()> done) {
-    const double start = GetWorld().Clock().UnscaledTime;
-    for (;;) {
-        const bool finished = done();
-        if (finished) break;
-        const double spent = _serviceWaitSpent + (GetWorld().Clock().UnscaledTime - start);
-        if (spent + 1e-9 >= ServiceWaitBudgetSeconds) {
-            _serviceWaitSpent = ServiceWaitBudgetSeconds;
-            Engine::Log::Warning("Start-up: " + name + " did not finish in time; going on without it");
-            Morrow::ServiceTrace::Service(name, "timed_out");
-            co_return false;
-        }
-        co_await Engine::NextFrame();
-    }
-    _serviceWaitSpent += GetWorld().Clock().UnscaledTime - start;
-    co_return true;
+double GameManager::Now() const { return StartUpClock ? StartUpClock() : GetWorld().Clock().UnscaledTime; }
+
+void GameManager::RevealBoard() {
+    _boardBehindLoadingScreen = false;
+    Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
+    if (!gui) return;
+    gui->UpdateSliderLoading(1.f);
+    if (Engine::GameObject* loading = gui->LoadingScreen.Get()) loading->SetActive(false);
 }
 
-Engine::Task<> GameManager::InitFirebase() {
+void GameManager::TrackCover() {
+    auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
+    const auto* offer = GetGameObject().GetComponent<Pemmel::GUI::ContentOffer>();
+    const bool covered = (ads && (ads->IsConsentFormShown() || ads->IsAppOpenAdShown())) || (offer && offer->IsOfferShown());
+    const double now = Now();
+    if (covered && _coverSince < 0.0) _coverSince = now;
+    if (!covered && _coverSince >= 0.0) {
+        _times.Covered += now - _coverSince;
+        _coverSince = -1.0;
+    }
+    _heldByCover = covered;
+}
+
+bool GameManager::PastDeadline() const {
+    const double covered = _times.Covered + (_coverSince >= 0.0 ? Now() - _coverSince : 0.0);
+    return Now() - _startedAt - covered + 1e-9 >= StartUpDeadlineSeconds;
+}
+
+void GameManager::InitFirebase() {
     auto* fm = Morrow::Firebase::FirebaseManager::Instance();
     if (!fm) throw std::runtime_error("no analytics wrapper in the scene");
     fm->Init();
-    const Engine::Ref<Morrow::Firebase::FirebaseManager> ref(fm);
-    auto finished = [ref] { return !ref || ref->IsInitProcessFinished(); };
-    const bool ok = co_await WaitForService("firebase", finished);
-    (void)ok;
 }
 
-Engine::Task<> GameManager::InitAdmob() {
+void GameManager::InitAdmob() {
     auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
     if (!ads) throw std::runtime_error("no app-open and banner service in the scene");
     // The banner is loaded at start only from the configured level on (the saved level, zero-based).
@@ -117,28 +125,25 @@ Engine::Task<> GameManager::InitAdmob() {
         return gm && gm->GameModel() && gm->GameConfig().LevelShowBanner - 1.f < static_cast<float>(gm->GameModel()->CurLevel());
     };
     ads->Init();
-    const Engine::Ref<Morrow::Admob::GoogleAdTessel> ref(ads);
-    // The time the player spends reading the consent form is not a wait on the network: the
-    // services' budget stops while the form is up and goes on once it has been answered.
-    for (;;) {
-        auto settled = [ref] { return !ref || ref->IsInitialized() || ref->IsConsentFormShown(); };
-        const bool ok = co_await WaitForService("app_open_banner", settled);
-        if (!ok || !ref || ref->IsInitialized()) break;
-        _heldByCover = true;
-        while (ref && ref->IsConsentFormShown()) co_await Engine::NextFrame();
-        _heldByCover = false;
-    }
-    co_await Engine::NextFrame();
 }
 
 Engine::Task<> GameManager::InitMAX() {
-    auto* max = Morrow::MAX::MAXManager::Instance();
-    if (!max) throw std::runtime_error("no ad-mediation service in the scene");
-    max->Init();
-    const Engine::Ref<Morrow::MAX::MAXManager> ref(max);
-    auto finished = [ref] { return !ref || ref->IsInitFinished(); };
-    const bool ok = co_await WaitForService("ads", finished);
-    (void)ok;
+    const Engine::Ref<Morrow::MAX::MAXManager> max(Morrow::MAX::MAXManager::Instance());
+    if (!max) {
+        Engine::Log::Error("Start-up step 'ad mediation' failed and was skipped: no ad-mediation service in the scene");
+        co_return;
+    }
+    // Its fill requests say whether adverts may be personalised: it starts once the consent step
+    // has decided (the advert client's start follows it), or at the deadline without that.
+    const Engine::Ref<Morrow::Admob::GoogleAdTessel> ads(Morrow::Admob::GoogleAdTessel::Instance());
+    const bool hadAds = static_cast<bool>(ads);
+    const Engine::Ref<GameManager> self(this);
+    const std::function<bool()> decided = [ads, hadAds, self] {
+        return !hadAds || !ads || ads->IsInit() || !self || self->PastDeadline();
+    };
+    Engine::WaitUntil consent(decided);
+    co_await consent;
+    if (max) max->Init();
 }
 
 void GameManager::InitAppsFlyer() {
@@ -147,6 +152,13 @@ void GameManager::InitAppsFlyer() {
 
 void GameManager::InitIAPManager() {
     if (_iapManagerInitModule) _iapManagerInitModule(GetGameObject());
+}
+
+void GameManager::BeginOptionalContent() {
+    auto* offer = GetGameObject().GetComponent<Pemmel::GUI::ContentOffer>();
+    if (!offer) offer = GetGameObject().AddComponent<Pemmel::GUI::ContentOffer>();
+    Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
+    offer->Begin(gui ? gui->LoadingScreen.Get() : nullptr, _firstLaunch);
 }
 
 void GameManager::WaitForPurchaseWork(const double seconds) { IAPManager::WaitForOutstanding(seconds); }
@@ -178,24 +190,82 @@ Engine::Task<> GameManager::LoadGameScene() {
     }
     SetLoading(0.5f + 0.35f * op->Progress());
     if (!op->GetScene()) throw std::runtime_error(op->Error());
-    co_await Engine::Delay(0.2);
 }
 
-Engine::Task<> GameManager::OfferOptionalContent() {
-    Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
-    Engine::GameObject* loading = gui ? gui->LoadingScreen.Get() : nullptr;
-    if (!loading) co_return;
-    auto* offer = loading->AddComponent<Pemmel::GUI::ContentOffer>();
-    co_await offer->Run();
+bool GameManager::ServicesSettled() const {
+    const auto* fm = Morrow::Firebase::FirebaseManager::Instance();
+    const auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
+    const auto* max = Morrow::MAX::MAXManager::Instance();
+    const auto* offer = GetGameObject().GetComponent<Pemmel::GUI::ContentOffer>();
+    return (!fm || fm->IsInitProcessFinished()) && (!ads || ads->IsInitialized()) && (!max || max->IsInitFinished()) &&
+           (!offer || offer->IsSettled());
+}
+
+bool GameManager::LaunchAdvertSettled() const {
+    if (!_launchAdvertAllowed) return true;
+    const auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
+    if (!ads) return true;
+    if (_launchAdvertShown) return !ads->IsAppOpenAdShown();
+    // Not filled: the client is up, a load was asked for at launch and came back without an advert.
+    return ads->IsInitialized() && _launchAdvertTried && !ads->IsAppOpenAdReady() && !ads->IsAppOpenAdLoading();
+}
+
+Engine::Task<> GameManager::WaitForServices() {
+    const double settleUntil = Now() + SceneSettleSeconds;
+    for (;;) {
+        TrackCover();
+        const bool settling = Now() + 1e-9 < settleUntil;
+        if (!settling && !_heldByCover) {
+            if (ServicesSettled() && LaunchAdvertSettled()) break;
+            if (PastDeadline()) {
+                const auto* fm = Morrow::Firebase::FirebaseManager::Instance();
+                const auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
+                const auto* max = Morrow::MAX::MAXManager::Instance();
+                const auto* offer = GetGameObject().GetComponent<Pemmel::GUI::ContentOffer>();
+                std::string late;
+                const auto add = [&late](const char* name) {
+                    late += (late.empty() ? "" : ", ") + std::string(name);
+                    Morrow::ServiceTrace::Service(name, "timed_out");
+                };
+                if (fm && !fm->IsInitProcessFinished()) add("firebase");
+                if (ads && !ads->IsInitialized()) add("app_open_banner");
+                if (max && !max->IsInitFinished()) add("ads");
+                if (offer && !offer->IsSettled()) add("content");
+                if (!LaunchAdvertSettled()) add("app_open");
+                Engine::Log::Warning("Start-up: " + late + " did not finish in time; going on without");
+                break;
+            }
+        }
+        co_await Engine::NextFrame();
+    }
 }
 
 Engine::Task<> GameManager::StartUp() {
     Morrow::ServiceTrace::Service("start_up", "begin");
+    // The deadline counts from the start of the clock: the world's first frame, or the process's
+    // start where the game sets StartUpClock.
+    _startedAt = 0.0;
     std::exception_ptr error;
 
+    try {
+        _firstLaunch = Morrow::Admob::AppOpenPolicy::CountLaunch() == 1;
+        const std::string why = Morrow::Admob::AppOpenPolicy::AtLaunch();
+        _launchAdvertAllowed = why.empty();
+        if (!_launchAdvertAllowed) Engine::Log::Info("[AOA]: no app-open advert at this launch: " + why);
+        // The loading screen says so when an advert may follow it.
+        Pemmel::GUI::GUIManager* gui = Pemmel::GUI::GUIManager::Instance();
+        if (Engine::GameObject* loading = gui ? gui->LoadingScreen.Get() : nullptr)
+            if (Engine::Transform* notice = loading->GetTransform().Find(AdvertNoticeName))
+                notice->GetGameObject().SetActive(_launchAdvertAllowed);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Step("launch count", std::exchange(error, nullptr));
+
+    // Everything that goes over the network starts now, side by side.
     SetLoading(0.1f);
     try {
-        co_await InitFirebase();
+        InitFirebase();
     } catch (...) {
         error = std::current_exception();
     }
@@ -203,19 +273,13 @@ Engine::Task<> GameManager::StartUp() {
 
     SetLoading(0.2f);
     try {
-        co_await InitAdmob();
+        InitAdmob();
     } catch (...) {
         error = std::current_exception();
     }
     Step("app-open and banner adverts", std::exchange(error, nullptr));
-    TryShowAOA().Forget();
-
-    try {
-        co_await InitMAX();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    Step("ad mediation", std::exchange(error, nullptr));
+    InitMAX().Forget();
+    if (_launchAdvertAllowed) TryShowAOA().Forget();
 
     SetLoading(0.3f);
     try {
@@ -232,7 +296,14 @@ Engine::Task<> GameManager::StartUp() {
         error = std::current_exception();
     }
     Step("purchases", std::exchange(error, nullptr));
+    try {
+        BeginOptionalContent();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Step("optional scenery", std::exchange(error, nullptr));
 
+    // The game's own loading, while the services answer.
     SetLoading(0.5f);
     try {
         co_await WaitForPool();
@@ -242,31 +313,57 @@ Engine::Task<> GameManager::StartUp() {
     Step("object pool", std::exchange(error, nullptr));
 
     try {
-        co_await OfferOptionalContent();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    Step("optional scenery", std::exchange(error, nullptr));
-
-    try {
         co_await LoadGameScene();
     } catch (...) {
         error = std::current_exception();
     }
     Step("game scene", std::exchange(error, nullptr));
+    TrackCover();
+    _times.LoadingDone = Now() + SceneSettleSeconds;
+    _times.CoveredBeforeLoadingDone = _times.Covered + (_coverSince >= 0.0 ? Now() - _coverSince : 0.0);
 
-    SetLoading(0.95f);
+    // Where no advert can come at this launch, the level is set up behind the loading screen while
+    // the services finish: its own short waits overlap theirs. Where one can, the level starts only
+    // once it has closed, so nothing of the level plays on behind the advert.
+    bool boardBehind = false;
+    if (!_launchAdvertAllowed) {
+        try {
+            _boardBehindLoadingScreen = true;
+            GoToMain(true);
+            boardBehind = true;
+            // Building the level's screens is the game's own loading, not a wait for the services.
+            _times.LoadingDone = std::max(_times.LoadingDone, Now());
+        } catch (...) {
+            _boardBehindLoadingScreen = false;
+            error = std::current_exception();
+        }
+        Step("main screen", std::exchange(error, nullptr));
+    }
+
     try {
-        // The level starts once the app-open advert shown at launch has closed: nothing of it
-        // plays on behind the advert.
+        co_await WaitForServices();
         for (;;) {
             auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
-            const bool covered = ads && ads->IsAppOpenAdShown();
-            _heldByCover = covered;
-            if (!covered) break;
+            TrackCover();
+            if (!(ads && ads->IsAppOpenAdShown())) break;
             co_await Engine::NextFrame();
         }
-        GoToMain();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Step("services", std::exchange(error, nullptr));
+    _onLoadingScreen = false;
+    _heldByCover = false;
+    if (auto* offer = GetGameObject().GetComponent<Pemmel::GUI::ContentOffer>()) offer->LoadingScreenLeaves();
+
+    SetLoading(0.95f);
+    _times.LeftLoading = Now();
+    try {
+        if (boardBehind) {
+            RevealBoard();
+        } else {
+            GoToMain();
+        }
         if (SoundManager* sound = SoundManager::Instance()) sound->PlayMusic(SoundMusicID::BGM_MainPlay);
     } catch (...) {
         error = std::current_exception();
@@ -280,29 +377,24 @@ Engine::Task<> GameManager::StartUp() {
 }
 
 Engine::Task<> GameManager::TryShowAOA() {
-    int count = 0;
-    while (count < 3) {
+    // Only while the loading screen is up and the deadline has not come: never over the board.
+    while (_onLoadingScreen && !PastDeadline()) {
         auto* ads = Morrow::Admob::GoogleAdTessel::Instance();
-        if (ads && ads->IsInitialized()) {
+        if (!ads) co_return;
+        if (ads->IsInitialized()) {
             if (ads->IsAppOpenAdReady()) {
                 ads->ShowAppOpenAd();
+                _launchAdvertShown = true;
+                _launchAdvertTried = true;
                 co_return;
             }
-            ads->LoadAppOpenAd();
-        }
-        // An advert whose load was on its way at the test is shown as soon as it arrives within
-        // the second, so it comes over the loading screen rather than a second into the level.
-        const double until = GetWorld().Clock().GameTime + 1.0;
-        while (GetWorld().Clock().GameTime + 1e-9 < until) {
-            co_await Engine::NextFrame();
-            auto* now = Morrow::Admob::GoogleAdTessel::Instance();
-            const bool arrived = now && now->IsInitialized() && now->IsAppOpenAdReady();
-            if (arrived) {
-                now->ShowAppOpenAd();
-                co_return;
+            // The client loads one when it starts; one more request if that came back empty.
+            if (!ads->IsAppOpenAdLoading() && !_launchAdvertTried) {
+                _launchAdvertTried = true;
+                ads->LoadAppOpenAd();
             }
         }
-        ++count;
+        co_await Engine::NextFrame();
     }
 }
 

@@ -1,19 +1,25 @@
 // The game's first scene singleton: it holds the game configuration and the player model for the
 // whole run, counts the attempts at the current level (sent with analytics events), and runs the
-// start-up sequence once before its first frame:
-//   bar 0.1  the analytics and remote-configuration wrapper (its dependency check)
-//   bar 0.2  the app-open and banner advert service (and its consent form, outside the time limit);
-//            then the app-open advert is offered (not awaited), shown as soon as it is ready
-//            the ad-mediation service
-//   bar 0.3  attribution (not awaited)
-//   bar 0.4  the purchase module, when one is set (not awaited)
-//   bar 0.5  the object pool's preloading
-//   0.5-0.85 the game scene "MainGame", loaded additively over frames, then 200 ms
-//   bar 0.95 once the launch's app-open advert has closed, GoToMain, the music, and from the
-//            configured level on the banner (not awaited)
-// Every wait on a service has a time limit: together they delay the board by at most
-// ServiceWaitBudgetSeconds of real time, however the services behave. A step that fails is logged
-// and skipped; the loading screen never stays up for ever.
+// start-up sequence once before its first frame. Start-up starts what it needs at once and lets it
+// run side by side with the game's own loading:
+//   the analytics and remote-configuration wrapper (its dependency check);
+//   the app-open and banner advert service (its consent step, then the client's start);
+//   the ad-mediation service, as soon as the consent step has decided (its requests say whether
+//   adverts may be personalised), or at the deadline;
+//   attribution and the purchase module (never waited for);
+//   the optional scenery's size (ContentOffer);
+// while the bar goes 0.1 .. 0.5 over the object pool and 0.5 .. 0.85 over the game scene "MainGame",
+// loaded additively over frames, and its 200 ms run alongside. Then it waits for what is still out,
+// all of it under ONE deadline of StartUpDeadlineSeconds: services that never answer, answer a byte
+// a second or answer garbage delay the board by at most that much, and no backend at all (every
+// request refused at once) not at all. The consent form, the launch's app-open advert and the
+// scenery's offer are the player's time: the deadline stands still while one of them is up.
+// The launch's app-open advert is offered only where AppOpenPolicy allows one at launch (then the
+// loading screen says that an advert may follow), only while the loading screen is up, and the
+// level starts once it has closed; at a launch where none can come, the level is set up behind the
+// loading screen while the services finish. At bar 0.95 the loading screen goes, the music starts,
+// and from the configured level on the banner is offered (not awaited). A step that fails is logged
+// and skipped.
 #pragma once
 
 #include "app/Domain/GameModel.h"
@@ -27,8 +33,18 @@
 
 class GameManager : public Singleton<GameManager> {
 public:
-    static constexpr double ServiceWaitBudgetSeconds = 3.0;
+    static constexpr double StartUpDeadlineSeconds = 3.0;
     static constexpr double PoolWaitLimitSeconds = 5.0;
+    static constexpr double SceneSettleSeconds = 0.2;
+    static constexpr const char* AdvertNoticeName = "AdvertNotice";
+
+    // Where start-up's time went, in seconds on the StartUpClock (negative: not yet).
+    struct StartUpTimes {
+        double LoadingDone = -1.0;  // the game's own loading (pool, scene and its settling) ended
+        double LeftLoading = -1.0;  // the loading screen went (GoToMain)
+        double CoveredBeforeLoadingDone = 0.0;  // the player's time (form, advert, offer) within loading
+        double Covered = 0.0;                   // all of the player's time until the loading screen went
+    };
 
     GameManager() { IsPersistence = true; }
 
@@ -63,38 +79,65 @@ public:
 
     // ---- start-up
     // Leaves the loading screen for the game: "MainGame" is shown and passes on to "Play" of the
-    // saved level (defined where the screens are).
-    void GoToMain();
+    // saved level (defined where the screens are). Behind the loading screen: the screens and the
+    // level are set up and the loading screen stays over them until RevealBoard.
+    void GoToMain(bool behindLoadingScreen = false);
+    void RevealBoard();
     bool IsStartUpFinished() const { return _startUpFinished; }
     // A normal exit: outstanding purchase work (a confirmation in flight) may finish for `seconds`.
     static void WaitForPurchaseWork(double seconds = 2.0);
     float LoadingValue() const { return _loading; }
-    // Start-up waits for the consent form's answer or for the launch's app-open advert to close.
+    // Start-up waits for the consent form's answer, the scenery's offer or the launch's app-open advert.
     bool IsHeldByCover() const { return _heldByCover; }
+    const StartUpTimes& Times() const { return _times; }
+    // Whether this launch may show an app-open advert (the loading screen says so).
+    bool LaunchAdvertAllowed() const { return _launchAdvertAllowed; }
+    bool LaunchAdvertShown() const { return _launchAdvertShown; }
+    // The level was set up behind the loading screen, which still covers it.
+    bool BoardBehindLoadingScreen() const { return _boardBehindLoadingScreen; }
+    // The clock start-up's deadline runs on, in seconds from 0, where the deadline counts from: the
+    // world's unscaled time unless set (the game sets the seconds since its process started).
+    std::function<double()> StartUpClock;
 
 private:
     bool _hostsBoard = false;
     Engine::Task<> StartUp();
-    Engine::Task<> InitFirebase();
-    Engine::Task<> InitAdmob();
+    void InitFirebase();
+    void InitAdmob();
+    // Starts the mediation once the consent step has decided, or at the deadline.
     Engine::Task<> InitMAX();
     void InitAppsFlyer();
     void InitIAPManager();
+    void BeginOptionalContent();
     Engine::Task<> WaitForPool();
     Engine::Task<> LoadGameScene();
-    // The loading screen offers the optional scenery when the content server has it (ContentOffer).
-    Engine::Task<> OfferOptionalContent();
+    // Offers the launch's app-open advert while the loading screen is up.
     Engine::Task<> TryShowAOA();
     Engine::Task<> TryShowBanner();
-    // Waits once per frame until `done` or the rest of the service budget is spent; false on time-out.
-    Engine::Task<bool> WaitForService(std::string name, std::function<bool()> done);
+    // Waits once per frame until everything start-up waits on has settled or the deadline has come.
+    Engine::Task<> WaitForServices();
+    bool ServicesSettled() const;
+    bool LaunchAdvertSettled() const;
+    // Counts the player's time while the consent form, the offer or the launch's advert is up.
+    void TrackCover();
+    double Now() const;
+    bool PastDeadline() const;
     void SetLoading(float value);
     void Step(const char* name, const std::exception_ptr& error);
 
     std::shared_ptr<const ::GameConfig> _gameConfig;
     std::unique_ptr<Game::Domain::GameModel> _gameModel;
-    double _serviceWaitSpent = 0.0;
     float _loading = 0.f;
     bool _startUpFinished = false;
     bool _heldByCover = false;
+    bool _onLoadingScreen = true;
+    bool _boardBehindLoadingScreen = false;
+    bool _launchAdvertAllowed = false;
+    bool _launchAdvertShown = false;
+    bool _launchAdvertTried = false;
+    bool _firstLaunch = false;
+    bool _deadlineTold = false;
+    double _startedAt = 0.0;  // where the deadline counts from, on Now()'s clock
+    double _coverSince = -1.0;
+    StartUpTimes _times;
 };

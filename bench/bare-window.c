@@ -1,9 +1,12 @@
-/* The floor the game is measured against: a bare SDL2 window with an OpenGL 3.3 core context that
- * clears a 4x multisampled frame of the window's size, resolves it into the window and presents it,
- * at most 60 times a second (sleeping between frames, as the game's window does).
+/* The floor the game is measured against: a bare SDL2 window with an OpenGL 3.3 core context (or
+ * ES 3.0 where that is all there is) that clears a 4x multisampled frame of the window's size,
+ * resolves it into the window and presents it, at most 60 times a second (sleeping between frames,
+ * as the game's window does).
  *   bare-window [WIDTHxHEIGHT] [FRAMES]     (default 540x960, 0 = until closed)
  * After FRAMES frames it prints "bare-window: frames=N peak_rss_mb=X" (peak from /proc/self/status)
- * and exits. */
+ * and exits. The game's idle cost and memory are compared with it running (bench/idle-cpu,
+ * bench/peak-memory); its start-up with `bare-window 540x960 1`, which exits once its first frame
+ * is on screen (the game's --exit-when-interactive against it, docs/SERVICES.md "Start-up"). */
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -34,15 +37,25 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bare-window: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("bare-window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                          height, SDL_WINDOW_OPENGL);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : NULL;
+    SDL_Window* window = NULL;
+    SDL_GLContext context = NULL;
+    for (int es = 0; es < 2 && !context; ++es) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("bare-window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                  SDL_WINDOW_OPENGL);
+        context = window ? SDL_GL_CreateContext(window) : NULL;
+        if (!context && window) {
+            SDL_DestroyWindow(window);
+            window = NULL;
+        }
+    }
     if (!context) {
-        fprintf(stderr, "bare-window: %s\n", SDL_GetError());
+        fprintf(stderr, "bare-window: no OpenGL context: %s\n", SDL_GetError());
+        SDL_Quit();
         return 1;
     }
     SDL_GL_SetSwapInterval(0);
@@ -79,6 +92,7 @@ int main(int argc, char** argv) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         SDL_GL_SwapWindow(window);
+        if (frame == 0) glFinish(); /* the first frame is really on screen before any start-up figure is taken */
         next += period;
         const Uint64 now = SDL_GetPerformanceCounter();
         if (next > now) SDL_Delay((Uint32)((next - now) * 1000 / SDL_GetPerformanceFrequency()));

@@ -31,6 +31,10 @@ public:
     // One helicopter into the stock: an advert paid for a use the board could no longer run.
     virtual void StockHelicopter() = 0;
 
+    // Whether the player can see the board: false while the loading screen still covers a level that
+    // was set up behind it. What the board does by itself at the start waits for this.
+    virtual bool BoardInSight() const { return true; }
+
     // Rewarded adverts: whether one is ready, and showing one. Exactly one of the three calls follows
     // a show (the reward, a failed show, or none ready).
     virtual bool IsRewardedReady() const = 0;

@@ -28,6 +28,11 @@ std::string GameAccess::LevelText() {
     return host && host->HasPlayer() ? host->LevelText() : std::string();
 }
 
+bool GameAccess::BoardInSight() {
+    const BoardHost* host = BoardHost::Current();
+    return !host || host->BoardInSight();
+}
+
 bool GameAccess::IsVibrateOn() {
     const BoardHost* host = BoardHost::Current();
     return host && host->HasPlayer() ? host->IsVibrateOn() : true;

@@ -29,6 +29,8 @@ public:
     static void SpendHelicopter();
     // One helicopter into the stock (nothing without a player).
     static void StockHelicopter();
+    // Whether the player can see the board (always without a host).
+    static bool BoardInSight();
     // Rewarded adverts (none without a host: a show answers "not ready").
     static bool IsRewardedReady();
     static void ShowRewardedVideo(std::function<void()> onReward, std::function<void()> onFail,

@@ -64,6 +64,9 @@ void TunnelController::Init(const std::vector<TunnelCar>& cars) {
 }
 
 Engine::Task<> TunnelController::InitializeLater(int generation, int activation) {
+    // A level set up behind the loading screen keeps its tunnels shut until the player can see the
+    // board: the first car rolls out half a second after that, as on any other start.
+    while (!GameAccess::BoardInSight()) co_await Engine::NextFrame();
     co_await Engine::Delay(kStartSeconds);
     // A restart in between (DeactiveTunnel) keeps the old tunnel still until it is replaced.
     if (generation != _generation || activation != _activation) co_return;

@@ -3,10 +3,12 @@
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "monetization/AppOpenPolicy.h"
 #include "monetization/GoogleAdTessel.h"
 #include "monetization/MAXManager.h"
 #include "monetization/ServiceTrace.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Morrow::Admob {
@@ -56,19 +58,29 @@ bool AppOpenAdController::IsAdAvailable() const { return _appOpenAd.has_value() 
 
 std::string AppOpenAdController::ForegroundBlocker() const {
     if (_showing) return "the app open ad is on screen";
-    if (auto* max = MAX::MAXManager::Instance()) {
-        if (max->IsAdsShown() || (max->Client() && max->Client()->IsShowing())) return "another advert is on screen";
-        if (max->IsRewardedFlowRunning()) return "a rewarded video has not settled";
-    }
+    if (OtherAdvertShown()) return "another advert is on screen";
+    if (auto* max = MAX::MAXManager::Instance(); max && max->IsRewardedFlowRunning()) return "a rewarded video has not settled";
     if (IsPurchaseInFlight()) return "a purchase is in flight";
     if (auto* tessel = GoogleAdTessel::Instance(); tessel && tessel->IsConsentFormShown()) return "the consent form is up";
     return {};
 }
 
+bool AppOpenAdController::OtherAdvertShown() {
+    auto* max = MAX::MAXManager::Instance();
+    return max && (max->IsAdsShown() || (max->Client() && max->Client()->IsShowing()));
+}
+
 void AppOpenAdController::OnAppStateChanged(Engine::AppState state) {
     Engine::Log::Info(std::string("App State changed to : ") + Engine::AppStateName(state));
-    if (state != Engine::AppState::Foreground) return;
-    if (const std::string blocker = ForegroundBlocker(); !blocker.empty()) {
+    if (state == Engine::AppState::Background) {
+        _backgroundSince = Now();
+        return;
+    }
+    const double away = _backgroundSince ? Now() - *_backgroundSince : 0.0;
+    _backgroundSince.reset();
+    std::string blocker = ForegroundBlocker();
+    if (blocker.empty() && IsAdAvailable()) blocker = AppOpenPolicy::OnReturn(away, _foregroundSinceOtherAdvert);
+    if (!blocker.empty()) {
         Engine::Log::Info("[AOA]: not shown on return: " + blocker);
         ServiceTrace::Service("app_open", "held_back");
         return;
@@ -85,9 +97,13 @@ void AppOpenAdController::ShowAd() {
     AdmobAd ad = std::move(*_appOpenAd);
     _appOpenAd.reset();
     const Engine::Ref<AppOpenAdController> self(this);
-    MAX::TestAdvert view = MAX::TestAdvert::Show(GetWorld(), ad.Network, "App open ad", false, ad.ShowSeconds, [self] {
-        if (self) self->CloseAd();
-    });
+    MAX::TestAdvert view = MAX::TestAdvert::Show(
+        GetWorld(), ad.Network, "App open ad", false, ad.ShowSeconds,
+        [self] {
+            if (self) self->CloseAd();
+        },
+        std::min(CloseOfferedAfterSeconds, ad.ShowSeconds));
+    AppOpenPolicy::RecordShown();
     const double seconds = ad.ShowSeconds;
     _showing = Showing{std::move(ad), seconds, view};
     ServiceTrace::Service("app_open", "shown");
@@ -121,6 +137,12 @@ void AppOpenAdController::Closed(bool failed, const std::string& error) {
 }
 
 void AppOpenAdController::Update() {
+    // The game's own time in the foreground since another full-screen advert was last up.
+    if (OtherAdvertShown()) {
+        _foregroundSinceOtherAdvert = 0.0;
+    } else if (GetWorld().Application().InForeground()) {
+        _foregroundSinceOtherAdvert += Engine::Time::UnscaledDeltaTime();
+    }
     if (!_showing) return;
     _showing->Remaining -= Engine::Time::UnscaledDeltaTime();
     _showing->View.SetSecondsLeft(_showing->Remaining);

@@ -6,7 +6,9 @@
 //
 // A return to the foreground shows nothing while something else holds the screen: another advert
 // (the mediation's), a rewarded flow that has not settled, a purchase in flight (the purchase
-// service says so through SetPurchaseInFlightQuery), the consent form, or this advert itself.
+// service says so through SetPurchaseInFlightQuery), the consent form, or this advert itself; nor
+// where AppOpenPolicy says no (the install's first launches, the interval, a short absence, another
+// advert just before). Its close button is offered after at most CloseOfferedAfterSeconds.
 // Log lines start with "[AOA]: ". Main thread only.
 #pragma once
 
@@ -24,6 +26,7 @@ namespace Morrow::Admob {
 class AppOpenAdController : public Engine::Component {
 public:
     static constexpr double ValidSeconds = 4.0 * 3600.0;
+    static constexpr double CloseOfferedAfterSeconds = 2.0;
 
     std::string _adUnitId = "corvane-app-open";
     bool _isDisableInEditor = false;  // not read
@@ -67,6 +70,7 @@ private:
         return query;
     }
     double Now() const;
+    static bool OtherAdvertShown();
     void OnAppStateChanged(Engine::AppState state);
     void Closed(bool failed, const std::string& error);
 
@@ -74,6 +78,8 @@ private:
     double _expireTime = 0.0;
     bool _isLoadingAd = false;
     bool _subscribed = false;
+    std::optional<double> _backgroundSince;
+    double _foregroundSinceOtherAdvert = 1e9;  // none yet this run
     Engine::UiEvent<Engine::AppState>::ListenerId _listener = 0;
     struct Showing {
         AdmobAd Ad;

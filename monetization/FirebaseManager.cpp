@@ -13,8 +13,11 @@
 #include "platform/ServiceSession.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -73,6 +76,9 @@ void FirebaseManager::Awake() {
     Singleton<FirebaseManager>::Awake();
     if (Instance() != this) return;
     _remoteConfig.LoadDefaults();
+    // The values fetched in an earlier run are the game's from its first frame: start-up reads them.
+    _remoteConfig.LoadCache(Engine::Storage::DataDirectory() / RemoteConfig::CacheFileName);
+    _cacheRead = true;
 }
 
 void FirebaseManager::Update() {
@@ -195,7 +201,8 @@ Engine::Task<> FirebaseManager::SetUpServices() {
 
 void FirebaseManager::FetchRemoteValues() {
     ServiceTrace::Service("remote_config", "fetching");
-    _remoteConfig.LoadCache(Engine::Storage::DataDirectory() / RemoteConfig::CacheFileName);
+    if (!std::exchange(_cacheRead, false))
+        _remoteConfig.LoadCache(Engine::Storage::DataDirectory() / RemoteConfig::CacheFileName);
     _remoteConfig.Fetch(WallSeconds(), RequestTimeoutMs,
                         [alive = std::weak_ptr<bool>(_alive), self = Engine::Ref<FirebaseManager>(this)](RemoteConfig::Outcome o) {
                             if (alive.expired() || !self) return;
@@ -346,6 +353,23 @@ void FirebaseManager::LogCaughtException() {
 // ------------------------------------------------------------------ remote configuration
 
 RemoteConfigValue FirebaseManager::GetRemoteConfigValue(const std::string& key) const { return _remoteConfig.Get(key); }
+
+double FirebaseManager::GetRemoteNumber(const std::string& key, const double fallback, const double low, const double high) {
+    FirebaseManager* m = Instance();
+    if (!m) return fallback;
+    const std::string text = m->GetRemoteConfigValue(key).StringValue();
+    if (text.empty()) return fallback;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) && value >= low && value <= high)
+        return value;
+    static std::set<std::string> told;
+    if (told.insert(key + "=" + text).second)
+        Engine::Log::Warning("Remote configuration: " + key + ": expected a number from " + Engine::NumberText::General(low) +
+                             " to " + Engine::NumberText::General(high) + ", got '" + text.substr(0, 40) + "'; using " +
+                             Engine::NumberText::General(fallback));
+    return fallback;
+}
 
 void FirebaseManager::SetRemoteConfigValue(const std::string& key, const std::string& value) {
     _remoteConfig.SetDefault(key, value);

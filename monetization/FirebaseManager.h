@@ -83,6 +83,9 @@ public:
     // A copy of the key's active (fetched) or default value; empty text for a missing key.
     RemoteConfigValue GetRemoteConfigValue(const std::string& key) const;
     void SetRemoteConfigValue(const std::string& key, const std::string& value);
+    // The key's value as a number within [low, high]; `fallback` without the wrapper, for a missing
+    // key, and for text that is not such a number (logged once with the key and the text).
+    static double GetRemoteNumber(const std::string& key, double fallback, double low, double high);
     RemoteConfig& Config() { return _remoteConfig; }
 
     // ---- debug lines
@@ -163,6 +166,7 @@ private:
     bool _authReady = false;
     bool _isFetchRemoteConfigFinish = false;
     bool _fetchDone = false;
+    bool _cacheRead = false;  // the cache was read when the wrapper woke (the first fetch need not)
     std::vector<std::pair<std::string, std::function<void()>>> _queuedActions;
     std::string _user;
     std::shared_ptr<AnalyticsQueue> _queue;

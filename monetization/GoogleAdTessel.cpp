@@ -119,6 +119,12 @@ bool GoogleAdTessel::IsAppOpenAdReady() const {
     return a && a->IsAdAvailable();
 }
 
+bool GoogleAdTessel::IsAppOpenAdLoading() const {
+    if (_ads) return false;
+    const AppOpenAdController* a = AppOpen();
+    return a && a->IsLoading();
+}
+
 void GoogleAdTessel::ShowAppOpenAd() {
     if (_ads) return _ads->ShowAppOpenAd();
     if (AppOpenAdController* a = AppOpen()) a->ShowAd();

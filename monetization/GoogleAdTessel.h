@@ -62,6 +62,8 @@ public:
     bool IsInit() const { return _isInit; }
     bool IsInitialized() const { return _isInitialized; }
     bool IsAppOpenAdReady() const;
+    // A load of the app-open advert is on its way (never with a stand-in).
+    bool IsAppOpenAdLoading() const;
     void ShowAppOpenAd();
     void LoadAppOpenAd();
     bool IsBannerReady() const;

@@ -32,7 +32,7 @@ Engine::Text* Label(Engine::Transform& parent, const std::string& name, const st
 }  // namespace
 
 TestAdvert TestAdvert::Show(Engine::World& world, const std::string& network, const std::string& format, bool rewarded,
-                            double seconds, std::function<void()> onClose) {
+                            double seconds, std::function<void()> onClose, double closeAfterSeconds) {
     TestAdvert ad;
     Engine::Canvas* canvas = Engine::UiFactory::CreateCanvas(world, "TestAdvert", SortingOrder);
     canvas->IgnoreScreenInset = true;  // full screen, over the banner too
@@ -73,6 +73,8 @@ TestAdvert TestAdvert::Show(Engine::World& world, const std::string& network, co
 
     ad._root = &root;
     ad._countdown = countdown;
+    ad._close = &close->GetGameObject();
+    ad._closeWhenLeft = seconds - std::max(0.0, closeAfterSeconds);
     ad.SetSecondsLeft(seconds);
     return ad;
 }
@@ -96,6 +98,10 @@ TestAdvert TestAdvert::ShowBanner(Engine::World& world, const std::string& netwo
 }
 
 void TestAdvert::SetSecondsLeft(double seconds) {
+    if (Engine::GameObject* close = _close.Get()) {
+        const bool offered = seconds <= _closeWhenLeft + 1e-9;
+        if (close->ActiveSelf() != offered) close->SetActive(offered);
+    }
     const int whole = std::max(0, static_cast<int>(std::ceil(seconds - 1e-6)));
     if (whole == _shown) return;
     _shown = whole;

@@ -21,9 +21,10 @@ public:
     static constexpr int SortingOrder = 1000;
     static constexpr const char* CloseButtonName = "CloseAd";
 
-    // Builds the advert in `world`; `onClose` runs when the player presses CloseAd.
+    // Builds the advert in `world`; `onClose` runs when the player presses CloseAd, which is offered
+    // once `closeAfterSeconds` of the countdown have passed (at once for 0).
     static TestAdvert Show(Engine::World& world, const std::string& network, const std::string& format, bool rewarded,
-                           double seconds, std::function<void()> onClose);
+                           double seconds, std::function<void()> onClose, double closeAfterSeconds = 0.0);
     // The banner: a strip along the bottom edge with the network's name; it takes no presses away
     // from anything but itself.
     static TestAdvert ShowBanner(Engine::World& world, const std::string& network);
@@ -34,6 +35,8 @@ public:
 private:
     Engine::Ref<Engine::GameObject> _root;
     Engine::Ref<Engine::Text> _countdown;
+    Engine::Ref<Engine::GameObject> _close;
+    double _closeWhenLeft = 0.0;  // the close button shows once the seconds left fall to this
     int _shown = -1;
 };
 

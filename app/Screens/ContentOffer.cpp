@@ -4,10 +4,13 @@
 #include "assets/AddressablesDownloadProgress.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "engine/Ui/RectTransform.h"
 #include "engine/Ui/UiFactory.h"
 #include "engine/Ui/UiImage.h"
 #include "engine/World.h"
+#include "monetization/FirebaseManager.h"
+#include "monetization/ServiceTrace.h"
 #include "services/SoundManager.h"
 
 #include <cstdlib>
@@ -15,7 +18,6 @@
 namespace Pemmel::GUI {
 namespace {
 
-using Engine::Vector2;
 using Engine::Vector4;
 namespace Factory = Engine::UiFactory;
 using Morrow::Addressables::Addressables;
@@ -25,6 +27,10 @@ constexpr Vector4 White{1.f, 1.f, 1.f, 1.f};
 constexpr Vector4 Navy{0.11f, 0.15f, 0.30f, 0.92f};
 constexpr Vector4 Green{0.30f, 0.78f, 0.36f, 1.f};
 constexpr Vector4 Grey{0.55f, 0.58f, 0.66f, 1.f};
+
+// A size query or a download that never ends is given up after this long (the game went on long ago).
+constexpr double SizeGiveUpSeconds = 60.0;
+constexpr double DownloadGiveUpSeconds = 3600.0;
 
 Engine::Button* ChoiceButton(Engine::Transform& parent, const std::string& name, const std::string& text, const Vector4& face) {
     Factory::ButtonStyle style;
@@ -36,12 +42,28 @@ Engine::Button* ChoiceButton(Engine::Transform& parent, const std::string& name,
     return Factory::CreateButton(parent, name, text, style);
 }
 
+void Trace(const char* phase) { Morrow::ServiceTrace::Service("content", phase); }
+
 }  // namespace
 
-void ContentOffer::Awake() {
-    // The backdrop sits behind everything else of the loading screen, hidden until its picture is in.
-    Engine::Transform& root = GetGameObject().GetTransform();
-    Engine::UiImage* image = Factory::CreateImage(root, "SceneryBackdrop", {1.f, 1.f, 1.f, 0.f}, {0.f, 0.f});
+void ContentOffer::Begin(Engine::GameObject* loadingScreen, const bool firstLaunch) {
+    if (_phase != Phase::Idle) return;
+    _loadingScreen = loadingScreen;
+    _firstLaunch = firstLaunch;
+    auto* manager = Morrow::Addressables::AddressableManager::Instance();
+    if (!manager || !Addressables::RemoteConfigured()) {
+        _phase = Phase::Done;
+        return;
+    }
+    BuildBackdrop();
+    Run().Forget();
+}
+
+void ContentOffer::BuildBackdrop() {
+    Engine::GameObject* screen = _loadingScreen.Get();
+    if (!screen) return;
+    // Behind everything else of the loading screen, hidden until its picture is in.
+    Engine::UiImage* image = Factory::CreateImage(screen->GetTransform(), "SceneryBackdrop", {1.f, 1.f, 1.f, 0.f}, {0.f, 0.f});
     image->GetGameObject().GetComponent<Engine::RectTransform>()->Stretch();
     image->RaycastTarget = false;
     image->GetGameObject().GetTransform().SetSiblingIndex(0);
@@ -49,7 +71,7 @@ void ContentOffer::Awake() {
     holder.SetActive(false);
     auto* loader = holder.AddComponent<Morrow::Addressables::AddressablesImage>();
     loader->addressablesPath.SetRuntimeKey(BackdropAddress);
-    loader->loadOnStart = false;  // only once it is in the cache: the player chose to download it
+    loader->loadOnStart = false;  // only from the cache, once the scenery is all there
     loader->image = image;
     loader->OnAssetLoadComplete.Add([ref = Engine::Ref<Engine::UiImage>(image)] {
         if (Engine::UiImage* i = ref.Get()) i->Color = White;
@@ -58,9 +80,15 @@ void ContentOffer::Awake() {
     _backdrop = loader;
 }
 
-void ContentOffer::BuildPanel() {
-    Engine::Transform& root = GetGameObject().GetTransform();
-    Engine::UiImage* panel = Factory::CreateImage(root, "ContentOffer", Navy, {900.f, 430.f});
+void ContentOffer::ShowBackdrop() {
+    if (!_loadingScreenUp) return;
+    if (auto* b = _backdrop.Get(); b && !b->IsComplete()) b->LoadAddress();
+}
+
+void ContentOffer::BuildPanel(const std::int64_t bytes) {
+    Engine::GameObject* screen = _loadingScreen.Get();
+    if (!screen) return;
+    Engine::UiImage* panel = Factory::CreateImage(screen->GetTransform(), "ContentOffer", Navy, {900.f, 430.f});
     panel->CornerRadius = 48.f;
     Engine::Place(panel, {0.5f, 0.f}, {0.f, 245.f});  // below the loading bar
     Engine::Transform& t = panel->GetGameObject().GetTransform();
@@ -68,126 +96,132 @@ void ContentOffer::BuildPanel() {
     title->Color = White;
     title->Bold = true;
     Engine::Place(title, {0.5f, 1.f}, {0.f, -58.f});
-    Engine::Text* size = Factory::CreateText(t, "Size", "", 44.f, {840.f, 64.f});
+    Engine::Text* size = Factory::CreateText(t, "Size", AddressablesDownloadProgress::MegabyteText(
+                                                          0.f, AddressablesDownloadProgress::Megabytes(bytes)),
+                                             44.f, {840.f, 64.f});
     size->Color = White;
     Engine::Place(size, {0.5f, 1.f}, {0.f, -132.f});
-    Engine::Slider* bar = Factory::CreateSlider(t, "DownloadBar", {760.f, 56.f}, false);
-    Engine::Place(bar, {0.5f, 1.f}, {0.f, -205.f});
-    bar->GetGameObject().SetActive(false);
     Engine::Button* download = ChoiceButton(t, "Download", "Download", Green);
     Engine::Place(download, {0.5f, 0.f}, {-210.f, 95.f});
     Engine::Button* notNow = ChoiceButton(t, "NotNow", "Not now", Grey);
     Engine::Place(notNow, {0.5f, 0.f}, {210.f, 95.f});
+    const Engine::Ref<ContentOffer> self(this);
     download->OnClick.RemoveAllListeners();
-    download->OnClick.AddListener([this] {
+    download->OnClick.AddListener([self] {
         if (SoundManager* s = SoundManager::Instance()) s->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-        if (_choice == Choice::None) _choice = Choice::Download;
+        if (ContentOffer* o = self.Get(); o && o->_choice == Choice::None) o->_choice = Choice::Download;
     });
     notNow->OnClick.RemoveAllListeners();
-    notNow->OnClick.AddListener([this] {
+    notNow->OnClick.AddListener([self] {
         if (SoundManager* s = SoundManager::Instance()) s->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-        if (_choice == Choice::None) _choice = Choice::NotNow;
+        if (ContentOffer* o = self.Get(); o && o->_choice == Choice::None) o->_choice = Choice::NotNow;
     });
     _panel = &panel->GetGameObject();
-    _title = title;
-    _size = size;
-    _bar = bar;
-    _download = download;
-    _notNow = notNow;
 }
 
-void ContentOffer::ShowBackdrop() {
-    if (auto* b = _backdrop.Get(); b && !b->IsComplete()) b->LoadAddress();
-}
-
-Engine::Task<> ContentOffer::WaitUnscaled(double seconds, std::function<bool()> done) {
-    const double end = GetWorld().Clock().UnscaledTime + seconds;
-    Engine::World* world = &GetWorld();
-    Engine::WaitUntil until([done, world, end] { return done() || world->Clock().UnscaledTime >= end; });
-    co_await until;
+void ContentOffer::HidePanel() {
+    if (Engine::GameObject* p = _panel.Get()) p->World().Destroy(p);
+    _panel.Reset();
 }
 
 Engine::Task<> ContentOffer::Run() {
-    auto* manager = Morrow::Addressables::AddressableManager::Instance();
-    if (!manager || !Addressables::RemoteConfigured()) co_return;
-    auto size = Addressables::GetDownloadSizeAsync(Label);
-    const std::shared_ptr<Morrow::Addressables::OperationState> sizeState = size.State();
-    // Waits with capturing lambdas are named locals first (GCC 12, docs/CONVENTIONS.md).
-    const std::function<bool()> sized = [sizeState] { return sizeState->IsDone(); };
-    Engine::Task<> sizeWait = WaitUnscaled(SizeDeadlineSeconds, sized);
-    co_await sizeWait;
-    const bool known = size.Succeeded();
-    const std::int64_t bytes = size.GetResult();
-    if (!size.IsDone()) Engine::Log::Info("Optional scenery: no answer in time; not offered");
-    else if (!known) Engine::Log::Info("Optional scenery not offered: " + size.OperationException());
-    size.Release();
-    if (!known) co_return;
-    if (bytes == 0) {
-        ShowBackdrop();
+    Engine::World* world = &GetWorld();
+    if (Engine::Settings::GetString(PendingKey) == Label) {
+        // Begun in an earlier launch: it goes on from the bytes kept, without asking again.
+        Engine::Log::Info("Optional scenery: the download begun earlier goes on");
+        co_await Download();
         co_return;
     }
-    BuildPanel();
-    const float total = AddressablesDownloadProgress::Megabytes(bytes);
-    _size->SetText(AddressablesDownloadProgress::MegabyteText(0.f, total));
+    _phase = Phase::Sizing;
+    Trace("sizing");
+    auto size = Addressables::GetDownloadSizeAsync(Label);
+    const std::shared_ptr<Morrow::Addressables::OperationState> sizeState = size.State();
+    const double giveUp = world->Clock().UnscaledTime + SizeGiveUpSeconds;
+    // Waits with capturing lambdas are named locals first (GCC 12, docs/CONVENTIONS.md).
+    const std::function<bool()> sized = [sizeState, world, giveUp] {
+        return sizeState->IsDone() || world->Clock().UnscaledTime >= giveUp;
+    };
+    Engine::WaitUntil sizeWait(sized);
+    co_await sizeWait;
+    const bool known = size.IsDone() && size.Succeeded();
+    const std::int64_t bytes = known ? size.GetResult() : -1;
+    if (!size.IsDone()) Engine::Log::Info("Optional scenery: the content server did not answer; not fetched");
+    else if (!known) Engine::Log::Info("Optional scenery not fetched: " + size.OperationException());
+    size.Release();
+    _missing = bytes;
+    if (!known) {
+        Trace("unavailable");
+        _phase = Phase::Done;
+        co_return;
+    }
+    if (bytes == 0) {
+        Trace("cached");
+        ShowBackdrop();
+        _phase = Phase::Done;
+        co_return;
+    }
+    const double limitMB = Morrow::Firebase::FirebaseManager::GetRemoteNumber(BackgroundLimitConfig, DefaultBackgroundLimitMB,
+                                                                               0.0, 1024.0 * 1024.0);
+    if (static_cast<double>(bytes) <= limitMB * 1e6) {
+        co_await Download();
+        co_return;
+    }
+    if (_firstLaunch || !_loadingScreenUp || !_loadingScreen) {
+        // Never a question on the first launch, nor over the board.
+        Engine::Log::Info("Optional scenery (" + std::to_string(bytes) + " bytes) not offered in this launch");
+        Trace("not_offered");
+        _phase = Phase::Done;
+        co_return;
+    }
+    _phase = Phase::Offering;
+    Trace("offered");
+    BuildPanel(bytes);
     // Scripted and measured runs answer for the player (CORVANE_CONTENT_CHOICE=download|not-now).
     if (const char* answer = std::getenv("CORVANE_CONTENT_CHOICE")) {
         const std::string a = answer;
         if (a == "download") _choice = Choice::Download;
         if (a == "not-now") _choice = Choice::NotNow;
     }
-    const std::function<bool()> chosen = [this] { return _choice != Choice::None; };
-    Engine::Task<> choiceWait = WaitUnscaled(ChoiceDeadlineSeconds, chosen);
+    const double choiceEnd = world->Clock().UnscaledTime + ChoiceDeadlineSeconds;
+    const std::function<bool()> chosen = [this, world, choiceEnd] {
+        return _choice != Choice::None || world->Clock().UnscaledTime >= choiceEnd;
+    };
+    Engine::WaitUntil choiceWait(chosen);
     co_await choiceWait;
+    HidePanel();
     if (_choice != Choice::Download) {
-        if (Engine::GameObject* p = _panel.Get()) p->SetActive(false);
+        Trace("declined");
+        _phase = Phase::Done;
         co_return;
     }
-    _download->GetGameObject().SetActive(false);
-    _notNow->GetGameObject().SetActive(false);
-    _bar->GetGameObject().SetActive(true);
-    _title->SetText("Downloading...");
-    if (Engine::GameObject* p = _panel.Get()) {
-        // Without its buttons the panel only needs its title, megabytes and bar.
-        auto* rect = p->GetComponent<Engine::RectTransform>();
-        rect->SetSizeDelta({900.f, 290.f});
-        rect->SetAnchoredPosition({0.f, 315.f});
-    }
-    // Shared with the callbacks, which may outlive this routine (the loading screen can go first).
-    struct Outcome {
-        bool Finished = false;
-        std::string Failure;
+    co_await Download();
+}
+
+Engine::Task<> ContentOffer::Download() {
+    Engine::World* world = &GetWorld();
+    _phase = Phase::Downloading;
+    Trace("downloading");
+    Engine::Settings::SetString(PendingKey, Label);
+    auto download = Addressables::DownloadDependenciesAsync(Label);
+    const std::shared_ptr<Morrow::Addressables::OperationState> state = download.State();
+    const double giveUp = world->Clock().UnscaledTime + DownloadGiveUpSeconds;
+    const std::function<bool()> finished = [state, world, giveUp] {
+        return state->IsDone() || world->Clock().UnscaledTime >= giveUp;
     };
-    const auto outcome = std::make_shared<Outcome>();
-    const Engine::Ref<ContentOffer> self(this);
-    manager->DownloadRemoteAssets(
-        Label,
-        [self, total, outcome](float progress) {
-            if (progress >= 1.f) outcome->Finished = true;
-            ContentOffer* offer = self.Get();
-            if (!offer) return;
-            if (Engine::Slider* bar = offer->_bar.Get()) bar->SetValue(progress);
-            const auto done = static_cast<std::int64_t>(static_cast<double>(progress) * static_cast<double>(total) * 1e6);
-            if (Engine::Text* text = offer->_size.Get())
-                text->SetText(AddressablesDownloadProgress::MegabyteText(AddressablesDownloadProgress::Megabytes(done), total));
-        },
-        [outcome](const std::string& error) {
-            outcome->Failure = error;
-            outcome->Finished = true;
-        });
-    const std::function<bool()> finished = [outcome] { return outcome->Finished; };
-    Engine::Task<> downloadWait = WaitUnscaled(DownloadDeadlineSeconds, finished);
+    Engine::WaitUntil downloadWait(finished);
     co_await downloadWait;
-    std::string failure = outcome->Failure;
-    if (!outcome->Finished) failure = "no end in time";
-    if (!failure.empty()) {
-        _title->SetText("Download failed");
-        _size->SetText("Playing without it");
-        co_await Engine::Delay(1.5, Engine::TimeScaling::Unscaled);
-    } else {
+    if (download.IsDone() && download.Succeeded()) {
+        Engine::Settings::DeleteKey(PendingKey);
+        Engine::Log::Info("Optional scenery downloaded");
+        Trace("downloaded");
         ShowBackdrop();
-        co_await Engine::Delay(0.4, Engine::TimeScaling::Unscaled);
+    } else {
+        const std::string why = download.IsDone() ? download.OperationException() : "no end in time";
+        Engine::Log::Info("Optional scenery: the download stopped (" + why + "); it goes on in the next launch");
+        Trace("interrupted");
     }
-    if (Engine::GameObject* p = _panel.Get()) p->SetActive(false);
+    download.Release();
+    _phase = Phase::Done;
 }
 
 }  // namespace Pemmel::GUI

@@ -1,18 +1,26 @@
-// The loading screen's offer of the optional scenery: when the content server has the label and
-// the cache lacks some of it, a panel says how large it is and offers "Download" or "Not now"; a
-// download shows its bar and "0.52 / 1.23 MB" and the game goes on once it is done (or failed, with
-// a line saying so). With the scenery cached, the loading screen wears its skyline. The game is the
-// same without it: every step has a deadline and every failure only skips the offer.
-// Main thread. Depends on the asset manager and the engine's UI.
+// The optional scenery at start-up. Begin asks the content server how much of the label `scenery`
+// the cache lacks, and the answer decides, without holding the board back:
+//   - nothing lacking: the loading screen wears the scenery's skyline;
+//   - up to `content_background_download_mb` (a remote value, default 20 MB): it is fetched in the
+//     background, without a question;
+//   - more: the loading screen offers "Download" or "Not now" (20 s, then "Not now") — never on an
+//     install's first launch, and only while the loading screen is still up when the answer comes;
+//     a download chosen there runs in the background too.
+// A download that was begun and did not finish (the game was closed, the network went) goes on in
+// the next launch, without a question, from the bytes already kept (the setting
+// "ContentDownloadPending" names its label until it has finished).
+// Start-up waits for the size only within its own deadline, and for the offer while it is up (the
+// player's time); it never waits for a download. Failures only skip the scenery.
+// Main thread. Depends on the asset system, the settings and the engine's UI.
 #pragma once
 
 #include "assets/AddressablesAssets.h"
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "engine/Ui/Button.h"
-#include "engine/Ui/Slider.h"
 #include "engine/Ui/Text.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Pemmel::GUI {
@@ -21,26 +29,40 @@ class ContentOffer : public Engine::Component {
 public:
     static constexpr const char* Label = "scenery";
     static constexpr const char* BackdropAddress = "scenery.skyline";
-    static constexpr double SizeDeadlineSeconds = 2.0;
+    static constexpr const char* BackgroundLimitConfig = "content_background_download_mb";
+    static constexpr double DefaultBackgroundLimitMB = 20.0;
+    static constexpr const char* PendingKey = "ContentDownloadPending";
     static constexpr double ChoiceDeadlineSeconds = 20.0;
-    static constexpr double DownloadDeadlineSeconds = 120.0;
 
-    void Awake() override;
-    // The whole offer; ends at once when there is nothing to offer.
-    Engine::Task<> Run();
+    enum class Phase { Idle, Sizing, Offering, Downloading, Done };
+
+    // Starts the step; `loadingScreen` is where the backdrop and the offer go (may be null: no offer).
+    void Begin(Engine::GameObject* loadingScreen, bool firstLaunch);
+    // Start-up need not wait any longer: the size is known (or nothing was asked) and no offer is up.
+    bool IsSettled() const { return _phase != Phase::Sizing && _phase != Phase::Offering; }
+    bool IsOfferShown() const { return _phase == Phase::Offering; }
+    // The loading screen goes: an answer that comes later offers nothing.
+    void LoadingScreenLeaves() { _loadingScreenUp = false; }
+    Phase CurrentPhase() const { return _phase; }
+    // The bytes the cache lacked when the size came (-1 before, or when it could not be had).
+    std::int64_t MissingBytes() const { return _missing; }
 
 private:
     enum class Choice { None, Download, NotNow };
-    void BuildPanel();
+    Engine::Task<> Run();
+    Engine::Task<> Download();
+    void BuildPanel(std::int64_t bytes);
+    void HidePanel();
+    void BuildBackdrop();
     void ShowBackdrop();
-    Engine::Task<> WaitUnscaled(double seconds, std::function<bool()> done);
 
-    Engine::Ref<Engine::GameObject> _panel;
-    Engine::Ref<Engine::Text> _title, _size;
-    Engine::Ref<Engine::Slider> _bar;
-    Engine::Ref<Engine::Button> _download, _notNow;
+    Engine::Ref<Engine::GameObject> _loadingScreen, _panel;
     Engine::Ref<Morrow::Addressables::AddressablesImage> _backdrop;
+    Phase _phase = Phase::Idle;
     Choice _choice = Choice::None;
+    bool _firstLaunch = false;
+    bool _loadingScreenUp = true;
+    std::int64_t _missing = -1;
 };
 
 }  // namespace Pemmel::GUI

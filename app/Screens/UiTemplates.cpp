@@ -47,6 +47,9 @@ void BuildLoadingScreen(GameObject& root) {
     Place(Picture(t, "Logo", "icon_car", {280.f, 280.f}, Gold), Middle, {0.f, 40.f});
     Place(Label(t, "LoadingText", "Loading...", 48.f, {800.f, 80.f}, White), Bottom, {0.f, 610.f});
     Place(Factory::CreateSlider(t, "SliderLoading", {760.f, 64.f}, false), Bottom, {0.f, 510.f});
+    // Shown by start-up when this launch may show an app-open advert once loading is done.
+    Engine::Text* notice = Place(Label(t, "AdvertNotice", "An advert may follow", 40.f, {800.f, 64.f}, White), Bottom, {0.f, 420.f});
+    notice->GetGameObject().SetActive(false);
 }
 
 void BuildMessageBox(GameObject& root) {

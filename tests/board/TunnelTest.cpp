@@ -3,6 +3,7 @@
 // to release, and the shipped tunnel levels being sound.
 #include "board/BoardFixture.h"
 
+#include "board/BoardHost.h"
 #include "board/TunnelController.h"
 #include "engine/Geometry.h"
 #include "engine/Physics.h"
@@ -147,6 +148,45 @@ TEST_F(Tunnels, EmptyTunnelIsAnObstacleThatShowsZero) {
     EXPECT_TRUE(Vibrations.empty()) << "running into a tunnel shakes nothing and does not vibrate";
     Seconds(1.0);
     EXPECT_EQ(Releases(), 0);
+}
+
+// A level set up where the player cannot see it yet (behind the loading screen) keeps its tunnel shut;
+// the first car comes out half a second after the board comes into sight.
+struct HiddenBoardHost final : BoardHost {
+    bool InSight = false;
+    std::shared_ptr<const GameConfig> ConfigPtr() override { return nullptr; }
+    int GameId() const override { return 0; }
+    bool HasPlayer() const override { return false; }
+    int CurLevelIndex() const override { return 0; }
+    std::string LevelText() const override { return {}; }
+    bool IsVibrateOn() const override { return false; }
+    int HelicopterStock() const override { return 0; }
+    void SpendHelicopter() override {}
+    bool BoardInSight() const override { return InSight; }
+    bool IsRewardedReady() const override { return false; }
+    void ShowRewardedVideo(std::function<void()>, std::function<void()>, std::function<void()> onNotReady) override {
+        onNotReady();
+    }
+};
+
+TEST_F(Tunnels, StaysShutUntilThePlayerCanSeeTheBoard) {
+    HiddenBoardHost host;
+    BoardHost* before = BoardHost::Current();
+    BoardHost::SetCurrent(&host);
+    struct Restore {
+        BoardHost* host;
+        ~Restore() { BoardHost::SetCurrent(host); }
+    } restore{before};
+    BuildAndNoteReady(LevelBuilder().Tunnel(0.f, -6.5f, 0.f, {{CarType::Slot4, Red}, {CarType::Slot4, Blue}}).Line(Red, 4).Line(Blue, 4));
+    Seconds(2.0);
+    EXPECT_EQ(Releases(), 0) << "released behind the loading screen";
+    EXPECT_EQ(Count(0), "2");
+
+    host.InSight = true;
+    const double shown = Now();
+    ASSERT_TRUE(RunUntil([&] { return Releases() == 1; }, 2.0));
+    EXPECT_NEAR(Released(0).Time - shown, 0.5, 2 * kFrame);
+    EXPECT_EQ(Count(0), "1");
 }
 
 // A restart while the old tunnel is about to start (its half second runs out before the new set-up

@@ -1,10 +1,12 @@
 // The app-open and banner service against the backend in process, on the virtual clock: consent in
 // both regions with both answers (what is kept and what the backend was asked for), the app-open
-// advert on a return to the foreground, its four hours on a monotonic clock, the banner from the
+// advert on a return to the foreground and the rules of when it may come, its close button, its four
+// hours on a monotonic clock, the banner from the
 // configured level, its size and its backed-off retries, and where paid values go.
 #include "engine/Settings.h"
 #include "engine/Ui/Button.h"
 #include "monetization/AppOpenAdController.h"
+#include "monetization/AppOpenPolicy.h"
 #include "monetization/BannerAdController.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/GoogleAdTessel.h"
@@ -13,9 +15,12 @@
 #include "monetization/ServiceAdClient.h"
 #include "tests/monetization/ServiceFixture.h"
 
+#include <optional>
+
 namespace {
 
 using Morrow::Admob::AppOpenAdController;
+using Morrow::Admob::AppOpenPolicy;
 using Morrow::Admob::BannerAdController;
 using Morrow::Admob::GoogleAdsConsentManager;
 using Morrow::Admob::GoogleAdTessel;
@@ -29,8 +34,10 @@ protected:
         Morrow::Firebase::FirebaseManager::SetObserver([this](const std::string& name, const Platform::AnalyticsParams& p) {
             events.emplace_back(name, p);
         });
+        AppOpenPolicy::WallClock() = [this] { return wall; };
     }
     void TearDown() override {
+        AppOpenPolicy::WallClock() = nullptr;
         Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
         Morrow::Admob::AppOpenAdController::SetPurchaseInFlightQuery(nullptr);
         ServiceFixture::TearDown();
@@ -45,14 +52,24 @@ protected:
         world.Frames(3);
         return tessel;
     }
-    void Press(const char* name) {
+    // Presses the button `name` if it is on show; false when it is not.
+    bool Press(const char* name) {
         Engine::GameObject* o = world.World().Find(name);
-        ASSERT_TRUE(o) << name;
+        if (!o || !o->ActiveInHierarchy()) return false;
         o->GetComponent<Engine::Button>()->OnClick.Invoke();
         world.Frames(3);
+        return true;
     }
     std::int64_t Requests(const char* format, bool personalised) {
         return backend->AdmobFillRequests(format, personalised);
+    }
+    // The game goes to the background for `seconds` and comes back.
+    void Away(double seconds) {
+        Engine::ApplicationState& app = world.World().Application();
+        app.Set(Engine::AppState::Background);
+        clock += seconds;
+        wall += seconds;
+        app.Set(Engine::AppState::Foreground);
     }
     int Count(const std::string& name) const {
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.first == name; }));
@@ -60,6 +77,7 @@ protected:
 
     GoogleAdTessel* tessel = nullptr;
     double clock = 1000.0;
+    double wall = 1'900'000'000.0;
     std::vector<std::pair<std::string, Platform::AnalyticsParams>> events;
 };
 
@@ -82,7 +100,7 @@ TEST_P(Consent, TheRegionAndTheAnswerDecideWhetherAdvertsArePersonalised) {
     if (!c.Presses.empty()) {
         ASSERT_TRUE(tessel->IsConsentFormShown());
         EXPECT_FALSE(tessel->IsInitialized());  // the client waits for the answer
-        for (const char* button : c.Presses) Press(button);
+        for (const char* button : c.Presses) ASSERT_TRUE(Press(button)) << button;
     }
     EXPECT_FALSE(tessel->IsConsentFormShown());
     ASSERT_TRUE(tessel->IsInitialized());
@@ -153,6 +171,7 @@ TEST_F(AppOpenBannerTest, AConsentServiceThatNeverAnswersLeavesTheClientOffAndAd
 // ------------------------------------------------------------------ app-open
 
 TEST_F(AppOpenBannerTest, ReturningToTheForegroundShowsTheAdvertButNotWhileARewardedVideoRuns) {
+    Engine::Settings::SetInt(AppOpenPolicy::LaunchCountKey, 3);
     Start("{}");
     auto* maxObject = world.World().CreateGameObject("MAXManager");
     auto* max = maxObject->AddComponent<Morrow::MAX::MAXManager>();
@@ -165,30 +184,93 @@ TEST_F(AppOpenBannerTest, ReturningToTheForegroundShowsTheAdvertButNotWhileARewa
     bool rewarded = false;
     max->ShowRewardedVideo([&rewarded] { rewarded = true; }, nullptr, nullptr);
     ASSERT_TRUE(max->Client()->IsShowing());
-    Engine::ApplicationState& app = world.World().Application();
-    app.Set(Engine::AppState::Background);
-    app.Set(Engine::AppState::Foreground);  // back from the video's click-through
+    Away(300.0);  // back from the video's click-through
     world.Frames(2);
     EXPECT_FALSE(tessel->IsAppOpenAdShown());
     world.Seconds(6.0);
     EXPECT_TRUE(rewarded);  // the video went on to its end undisturbed
+    world.Seconds(AppOpenPolicy::NotAfterOtherAdvertSeconds);
 
     // A purchase in flight holds it back too.
     bool purchasing = true;
     AppOpenAdController::SetPurchaseInFlightQuery([&purchasing] { return purchasing; });
-    app.Set(Engine::AppState::Background);
-    app.Set(Engine::AppState::Foreground);
+    Away(300.0);
     EXPECT_FALSE(tessel->IsAppOpenAdShown());
 
     purchasing = false;
-    app.Set(Engine::AppState::Background);
-    app.Set(Engine::AppState::Foreground);
+    Away(300.0);
     EXPECT_TRUE(tessel->IsAppOpenAdShown());
     EXPECT_EQ(Count("ad_impression"), 1);  // the app-open advert's paid impression, once
-    Press("CloseAd");
+    EXPECT_FALSE(Press("CloseAd")) << "the close button is offered only after a moment";
+    world.Seconds(AppOpenAdController::CloseOfferedAfterSeconds);
+    EXPECT_TRUE(Press("CloseAd"));
     EXPECT_FALSE(tessel->IsAppOpenAdShown());
     EXPECT_TRUE(tessel->IsAppOpenAdReady());  // the close loaded the next one
 }
+
+struct ReturnCase {
+    const char* Name;
+    int Launch;
+    double AwaySeconds;
+    std::optional<double> LastShownHoursAgo = {};  // an app-open advert shown earlier (another launch)
+    double PlayedSinceInterstitial = -1;       // the game's own seconds since an interstitial closed; < 0: none
+    const char* MinBackgroundValue = nullptr;  // the remote value of the absence, when set
+    bool Shown = false;
+};
+void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.Name; }
+
+class ReturnPolicy : public AppOpenBannerTest, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ReturnPolicy, AReturnShowsTheAdvertOnlyAfterARealAbsenceAndNeverTooOften) {
+    const ReturnCase c = GetParam();
+    Engine::Settings::SetInt(AppOpenPolicy::LaunchCountKey, c.Launch);
+    if (c.LastShownHoursAgo)
+        Engine::Settings::SetString(AppOpenPolicy::ShownAtKey, std::to_string(static_cast<long long>(wall - *c.LastShownHoursAgo * 3600.0)));
+    Start("{}");
+    if (c.MinBackgroundValue)
+        Morrow::Firebase::FirebaseManager::Instance()->SetRemoteConfigValue(AppOpenPolicy::MinBackgroundConfig, c.MinBackgroundValue);
+    if (c.PlayedSinceInterstitial >= 0) {
+        auto* max = world.World().CreateGameObject("MAXManager")->AddComponent<Morrow::MAX::MAXManager>();
+        max->SetClient(std::make_shared<Morrow::MAX::ServiceAdClient>());
+        max->Init();
+        world.Frames(5);
+        ASSERT_TRUE(max->IsInterstitialReady());
+        max->ShowInterstitial([] {});
+        world.Seconds(8.0);  // it plays to its end and closes
+        ASSERT_FALSE(max->Client()->IsShowing());
+        world.Seconds(c.PlayedSinceInterstitial);
+    }
+    ASSERT_TRUE(tessel->IsAppOpenAdReady());
+    Away(c.AwaySeconds);
+    EXPECT_EQ(tessel->IsAppOpenAdShown(), c.Shown);
+    if (!c.Shown) return;
+    // Shown now: the next return within the interval shows none, however long the absence.
+    Press("CloseAd");
+    world.Seconds(AppOpenAdController::CloseOfferedAfterSeconds + 0.1);
+    Press("CloseAd");
+    world.Frames(3);
+    ASSERT_TRUE(tessel->IsAppOpenAdReady());
+    Away(3600.0);
+    EXPECT_FALSE(tessel->IsAppOpenAdShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppOpenBanner, ReturnPolicy,
+    ::testing::Values(ReturnCase{.Name = "FirstLaunchNever", .Launch = 1, .AwaySeconds = 600},
+                      ReturnCase{.Name = "SecondLaunchNever", .Launch = 2, .AwaySeconds = 600},
+                      ReturnCase{.Name = "ASecondInAnotherWindow", .Launch = 3, .AwaySeconds = 1},
+                      ReturnCase{.Name = "JustUnderFourMinutes", .Launch = 3, .AwaySeconds = 235},
+                      ReturnCase{.Name = "ARealAbsence", .Launch = 3, .AwaySeconds = 245, .Shown = true},
+                      ReturnCase{.Name = "WithinTheInterval", .Launch = 5, .AwaySeconds = 600, .LastShownHoursAgo = 3.5},
+                      ReturnCase{.Name = "AfterTheInterval", .Launch = 5, .AwaySeconds = 600, .LastShownHoursAgo = 4.1, .Shown = true},
+                      ReturnCase{.Name = "AClockSetBackADay", .Launch = 5, .AwaySeconds = 600, .LastShownHoursAgo = -24.0, .Shown = true},
+                      ReturnCase{.Name = "RightAfterAnInterstitial", .Launch = 3, .AwaySeconds = 600, .PlayedSinceInterstitial = 10},
+                      ReturnCase{.Name = "LongAfterAnInterstitial", .Launch = 3, .AwaySeconds = 600, .PlayedSinceInterstitial = 90,
+                                 .Shown = true},
+                      ReturnCase{.Name = "RemoteAbsenceOfTenSeconds", .Launch = 3, .AwaySeconds = 20, .MinBackgroundValue = "10",
+                                 .Shown = true},
+                      ReturnCase{.Name = "RemoteAbsenceThatIsNoNumber", .Launch = 3, .AwaySeconds = 20, .MinBackgroundValue = "soon"}),
+    [](const ::testing::TestParamInfo<ReturnCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(AppOpenBannerTest, AHeldAdvertExpiresAfterFourHoursOnTheMonotonicClock) {
     Start("{}");

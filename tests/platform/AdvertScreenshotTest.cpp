@@ -80,12 +80,15 @@ TEST_P(AdvertScreenshot, ConsentFormShowsItsThreeAnswersOverTheLoadingScreen) {
     EXPECT_TRUE(Near(shot.At(0.5f, 0.95f), {29, 33, 66}, 40)) << "the dimmed loading screen";
 }
 
-// Coming back to the foreground shows the app-open advert, with its countdown and CloseAd.
+// Coming back to the foreground shows the app-open advert, with its countdown and, a moment later,
+// CloseAd. The remote values let it come on this first launch and after a moment's absence.
 TEST_P(AdvertScreenshot, AppOpenAdvertCoversTheWindowOnReturnToTheForeground) {
     const auto dir = TestSupport::MakeTempDir("app-open");
+    std::ofstream(dir / "rules.json") << R"({"remote_config":{"values":{"aoa_first_launch":"1","aoa_min_background_seconds":"0"}}})";
     Shot shot;
     std::string log;
-    if (!RunGame("--level 3 --frames 60 --play \"background; foreground\" --trace " +
+    if (!RunGame("--level 3 --frames 200 --play \"background; foreground\" --services-scenario " +
+                     TestSupport::ShellQuote((dir / "rules.json").string()) + " --trace " +
                      TestSupport::ShellQuote((dir / "trace.jsonl").string()) + " --size " + GetParam(),
                  shot, log))
         GTEST_SKIP() << "no GL context";

@@ -1,14 +1,20 @@
 // The game against a backend the test starts on a free port: a kill between the backend's
 // acknowledgement and the queue's own bookkeeping loses and doubles nothing once the next session
-// runs, and winning a level sends one "start_level" for the next.
+// runs, winning a level sends one "start_level" for the next, and a backend that takes connections
+// and never answers (or answers a byte a second) holds the first board back by less than 3.5 s.
 #include "support/GameRun.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -120,5 +126,92 @@ TEST(GameServicesTest, WinningSendsOneStartLevelForTheNextLevel) {
     EXPECT_TRUE(won);
     EXPECT_EQ(levels, std::vector<std::string>{"2"});
 }
+
+// A loopback listener that takes every connection, reads what comes and answers nothing, or one byte
+// of an HTTP answer a second.
+class HangingBackend {
+public:
+    explicit HangingBackend(bool trickle) : _trickle(trickle) {
+        _listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        if (_listen < 0 || bind(_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(_listen, 64) != 0) return;
+        socklen_t len = sizeof a;
+        getsockname(_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        Port = ntohs(a.sin_port);
+        _thread = std::thread([this] { Serve(); });
+    }
+    ~HangingBackend() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+        for (int fd : _held) close(fd);
+        if (_listen >= 0) close(_listen);
+    }
+    int Port = 0;
+
+private:
+    void Serve() {
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{";
+        std::vector<size_t> sent;
+        auto lastByte = std::chrono::steady_clock::now();
+        while (!_stop) {
+            std::vector<pollfd> fds{{_listen, POLLIN, 0}};
+            for (int fd : _held) fds.push_back({fd, POLLIN, 0});
+            poll(fds.data(), fds.size(), 20);
+            if (fds[0].revents & POLLIN) {
+                const int c = accept(_listen, nullptr, nullptr);
+                if (c >= 0) {
+                    _held.push_back(c);
+                    sent.push_back(0);
+                }
+            }
+            char buffer[4096];
+            for (size_t i = 1; i < fds.size(); ++i)
+                if (fds[i].revents & POLLIN) (void)!recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (_trickle && std::chrono::steady_clock::now() - lastByte >= std::chrono::seconds(1)) {
+                lastByte = std::chrono::steady_clock::now();
+                for (size_t i = 0; i < _held.size(); ++i) {
+                    const char byte = sent[i] < answer.size() ? answer[sent[i]] : ' ';
+                    if (send(_held[i], &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) ++sent[i];
+                }
+            }
+        }
+    }
+    bool _trickle;
+    int _listen = -1;
+    std::vector<int> _held;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+class HangingBackendStartUp : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HangingBackendStartUp, TheFirstBoardTakesTapsInUnderThreeAndAHalfSeconds) {
+    HangingBackend backend(GetParam());
+    ASSERT_GT(backend.Port, 0);
+    const auto dir = TestSupport::MakeTempDir("game-hanging");
+    const Ran ran = Game("", dir / "data", backend.Port, "--exit-when-interactive");
+    if (ran.Log.find("cannot open a window") != std::string::npos) GTEST_SKIP() << "no GL context";
+    ASSERT_EQ(ran.Exit, 0) << ran.Log;
+    const auto at = ran.Log.find("interactive after ");
+    ASSERT_NE(at, std::string::npos) << ran.Log;
+    const double ms = std::stod(ran.Log.substr(at + 18));
+    EXPECT_LT(ms, 3500.0) << ran.Log;
+    // The second line says where the time went; the wait for the services is within the deadline.
+    const auto line = ran.Log.find("startup: loading=");
+    ASSERT_NE(line, std::string::npos) << ran.Log;
+    int loading = -1, services = -1, advert = -1, board = -1;
+    ASSERT_EQ(std::sscanf(ran.Log.c_str() + line, "startup: loading=%d services=%d advert=%d board=%d", &loading, &services,
+                          &advert, &board),
+              4);
+    EXPECT_LE(services, 3000);
+    EXPECT_EQ(advert, 0);
+    EXPECT_NEAR(loading + services + advert + board, ms, 4.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameServicesTest, HangingBackendStartUp, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "OneByteASecond" : "NeverAnswers"; });
 
 }  // namespace

@@ -109,14 +109,15 @@ void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.Width << "x" << c
 class EveryWindow : public GameScreenshot, public ::testing::WithParamInterface<WindowCase> {};
 
 // Level 13: four open slots and three locked, a tunnel of three cars, eighteen passengers. Shortly
-// after the board is ready the tunnel still holds all three.
+// after the board takes taps the tunnel still holds all three: its first car comes out half a second
+// after the player can see the board, never behind the loading screen.
 TEST_P(EveryWindow, BoardFitsBetweenTheBarsWithItsCountsAndLockedSlotsShowing) {
     const WindowCase c = GetParam();
     Shot shot;
     nlohmann::json probe;
     const std::string size = std::to_string(c.Width) + "x" + std::to_string(c.Height);
-    // Start-up (services, the board scene) takes its first frames; at 60 the board has stood for a moment.
-    if (!Run("--level 13 --frames 60 --size " + size, shot, &probe)) GTEST_SKIP() << "no GL context";
+    // The picture is taken a tenth of a second after the board takes taps, however long start-up took.
+    if (!Run("--level 13 --play \"wait 0.1\" --frames 1 --size " + size, shot, &probe)) GTEST_SKIP() << "no GL context";
     ASSERT_EQ(shot.Width, c.Width);
     const float w = static_cast<float>(c.Width), h = static_cast<float>(c.Height);
 

@@ -325,8 +325,10 @@ const char* GameUsage() {
            "  --frame-stats N         play N frames and print the game's CPU time per frame (and the\n"
            "                          frames over 2 ms), the frames drawn and those skipped because\n"
            "                          nothing changed, then a line of where the memory went\n"
-           "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
-           "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
+           "  --exit-when-interactive print the milliseconds until the board takes taps and, on a second\n"
+           "                          line, how they were spent (startup: loading=... services=... advert=...\n"
+           "                          board=... in ms), then exit (exit 2, the reason on stderr, when the\n"
+           "                          board cannot be built)\n"
            "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen; also\n"
            "                          'ui NAME': press the visible button whose object name or label is NAME\n"
            "                          (any case; WellDone, Close, PlayOn, FreeRevive, TryAgain, Use, WatchAd,\n"
@@ -544,6 +546,8 @@ int RunGame(const GameOptions& o) {
         managerObject->SetActive(false);
         GameManager* gameManager = managerObject->AddComponent<GameManager>();
         gameManager->RunStartUp = true;
+        // Start-up's one deadline counts from the process's start: the player's wait.
+        gameManager->StartUpClock = [start = o.ProcessStart] { return std::chrono::duration<double>(Clock::now() - start).count(); };
         managerObject->SetActive(true);
         if (o.Level && gameManager->GameModel()) gameManager->GameModel()->GameData().Level = *o.Level - 1;
         SoundManager* soundManager = world.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
@@ -697,7 +701,18 @@ int RunGame(const GameOptions& o) {
                     break;
                 }
                 if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished()) {
-                    std::printf("interactive after %.0f ms\n", Ms(Clock::now() - o.ProcessStart));
+                    const double total = Ms(Clock::now() - o.ProcessStart);
+                    std::printf("interactive after %.0f ms\n", total);
+                    // How it was spent; the four parts add up to the figure above. loading: the
+                    // process and the game's own loading; services: the wait for services after it;
+                    // advert: the player's time under the launch's advert (or the consent form or
+                    // the scenery's offer); board: from the loading screen's end to taps.
+                    const GameManager::StartUpTimes& t = gameManager->Times();  // seconds since the process started
+                    const double loading = 1000.0 * (t.LoadingDone - t.CoveredBeforeLoadingDone);
+                    const double waited = std::max(0.0, 1000.0 * (t.LeftLoading - t.LoadingDone - (t.Covered - t.CoveredBeforeLoadingDone)));
+                    const double advert = 1000.0 * t.Covered;
+                    const double board = std::max(0.0, total - loading - waited - advert);
+                    std::printf("startup: loading=%.0f services=%.0f advert=%.0f board=%.0f\n", loading, waited, advert, board);
                     break;
                 }
             }
