@@ -66,6 +66,7 @@ public:
     int CurSort() const;              // the stocks, truncated towards zero
     int CurShuffle() const;
     int CurHelicopter() const;
+    int CurHint() const;
     float GetGold() const { return _gameData.Gold.Value; }
     float GetPoint() const { return _gameData.Point.Value; }
     ChallengeModel& CurChallenge() { return _gameData.Challenge; }
@@ -85,6 +86,9 @@ public:
     void AddSort(float value);
     void AddShuffle(float value);
     void AddHelicopter(float value);
+    void AddHint(float value);
+    // The first loss of the level being played gives one hint, once per level; true when it did.
+    bool GiveFreeHintForLoss();
     // One more level completed; `goldReward` is credited in the same write. The gold counter hears of
     // that gold only through FlyGold (the coins of the win panel), so the reward is never lost with a
     // screen that is gone before its coins fly.

@@ -18,6 +18,7 @@ namespace Pemmel::GUI {
 namespace {
 
 void SendPowerupEvent(const PowerupType type, const char* how) {
+    if (type == PowerupType::Hint) return;  // the hint sends its own event as it starts
     const Game::Domain::GameModel* model = GameAccess::Model();
     Morrow::Firebase::FirebaseManager::EventPowerup(static_cast<int>(type), model ? model->CurLevelStr() : "",
                                                    std::to_string(GameAccess::GameId()), PercentLeft(), how);
@@ -33,8 +34,13 @@ std::string PopupPowerup::ContentOf(const PowerupType type) {
         case PowerupType::Sort: return "Sort the <color=green>PASSENGERS</color> according to vehicle colours";
         case PowerupType::Helicopter:
             return "Choose a <color=green>VEHICLE</color> to the VIP space. It can pick up required passengers instantly.";
+        case PowerupType::Hint: return "Show a <color=green>VEHICLE</color> whose tap keeps the level winnable";
     }
     return "";
+}
+
+float PopupPowerup::PriceOf(const PowerupType type) {
+    return type == PowerupType::Hint ? GameAccess::Config().PriceHint : GameAccess::Config().PricePowerUp;
 }
 
 void PopupPowerup::OnActivated() {
@@ -49,8 +55,9 @@ void PopupPowerup::Setup(const PowerupType powerupType) {
     if (Engine::GameObject* icon = _iconShuffle.Get()) icon->SetActive(powerupType == PowerupType::Shuffle);
     if (Engine::GameObject* icon = _iconSort.Get()) icon->SetActive(powerupType == PowerupType::Sort);
     if (Engine::GameObject* icon = _iconHelicopter.Get()) icon->SetActive(powerupType == PowerupType::Helicopter);
+    if (Engine::GameObject* icon = _iconHint.Get()) icon->SetActive(powerupType == PowerupType::Hint);
     if (Engine::Text* price = _txtPricePowerUp.Get())
-        price->SetText("USE <sprite name=icon_gold>" + Engine::NumberText::General(GameAccess::Config().PricePowerUp));
+        price->SetText("USE <sprite name=icon_gold>" + Engine::NumberText::General(PriceOf(powerupType)));
 }
 
 void PopupPowerup::RegisterUseButton(Engine::Ref<ScreenPlay> screen) {
@@ -72,7 +79,7 @@ void PopupPowerup::OnUseGoldClick() {
     if (_acted) return;
     Game::Domain::GameModel* model = GameAccess::Model();
     if (!model) return;
-    const float price = GameAccess::Config().PricePowerUp;
+    const float price = PriceOf(_powerupType);
     if (model->GetGold() < price) {
         if (PopupManager* popups = PopupManager::Instance()) popups->GetPopup("PopupShop");
         return;
@@ -86,7 +93,7 @@ void PopupPowerup::OnUseGoldClick() {
     _acted = true;
     SendPowerupEvent(_powerupType, "coin");
     model->AddGold(-price);
-    screen->RunPowerup(_powerupType);
+    screen->RunPowerup(_powerupType, "coin");
     Hide();
 }
 
@@ -116,7 +123,7 @@ void PopupPowerup::OnUseAdsClick() {
 }
 
 void PopupPowerup::Grant(const Engine::Ref<ScreenPlay> screen, const PowerupType type) {
-    if (ScreenPlay* s = screen.Get(); s && s->RunPowerup(type)) return;
+    if (ScreenPlay* s = screen.Get(); s && s->RunPowerup(type, "video")) return;
     Game::Domain::GameModel* model = GameAccess::Model();
     if (!model) return;
     Engine::Log::Info(std::string(PowerupName(type)) + " could not run; kept in the stock");
@@ -124,6 +131,7 @@ void PopupPowerup::Grant(const Engine::Ref<ScreenPlay> screen, const PowerupType
         case PowerupType::Sort: model->AddSort(1.f); break;
         case PowerupType::Shuffle: model->AddShuffle(1.f); break;
         case PowerupType::Helicopter: model->AddHelicopter(1.f); break;
+        case PowerupType::Hint: model->AddHint(1.f); break;
     }
 }
 

@@ -62,12 +62,13 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         return {};
     }
     if (word(0) == "continue" || word(0) == "retry" || word(0) == "sort" || word(0) == "shuffle" ||
-        word(0) == "helicopter") {
+        word(0) == "helicopter" || word(0) == "hint") {
         if (n != 1) return "'" + word(0) + "' takes nothing after it";
         action.Type = word(0) == "continue" ? SimAction::Kind::Continue
                       : word(0) == "retry"  ? SimAction::Kind::Retry
                       : word(0) == "sort"   ? SimAction::Kind::Sort
                       : word(0) == "shuffle" ? SimAction::Kind::Shuffle
+                      : word(0) == "hint"    ? SimAction::Kind::Hint
                                              : SimAction::Kind::Helicopter;
         return {};
     }
