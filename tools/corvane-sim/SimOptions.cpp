@@ -277,6 +277,8 @@ const char* SimUsage() {
            "  ACTION        as soon as the board has settled after the previous action\n"
            "  tap car I | tap slot K | press X Y | continue | retry | wait T\n"
            "  sort | shuffle | helicopter   perform the power-up (the stock is not consulted)\n"
+           "  hint          tap the car the hint names (free); the trace gets hint {car}, car null when no\n"
+           "                win is left\n"
            "  choose car I  tap car I while the helicopter waits for its choice (cars out of tunnels are\n"
            "                numbered after the level's cars, in the order they come out)\n"
            "--until SECONDS counts from the moment the board first became touchable; the default is 'end'.\n"
