@@ -74,8 +74,12 @@ Engine::Button* FeatureButton(Transform& parent, const std::string& name, const 
     Transform& t = button->GetTransform();
     Picture(t, "Icon", icon, {120.f, 120.f}, White)->GetGameObject().GetComponent<RectTransform>()->SetAnchoredPosition(
         {0.f, 22.f});
-    Label(t, "Caption", name, 34.f, {170.f, 50.f}, White)->GetGameObject().GetComponent<RectTransform>()->SetAnchoredPosition(
-        {0.f, -70.f});
+    Engine::Text* caption = Label(t, "Caption", name, 34.f, {170.f, 50.f}, White);
+    caption->GetGameObject().GetComponent<RectTransform>()->SetAnchoredPosition({0.f, -70.f});
+    // "Helicopter" is the longest caption: it shrinks a little where the window is short.
+    caption->AutoSize = true;
+    caption->FontSizeMin = 24.f;
+    caption->FontSizeMax = 34.f;
     StockBadge(t);
     return button;
 }
