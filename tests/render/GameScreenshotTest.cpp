@@ -370,7 +370,9 @@ TEST_P(GameScreens, ShowTheirButtonsUncovered) {
     }
 }
 const std::vector<Spot> PowerupButtons = {
-    {"Sort", 195.f, 200.f, Hue::Orange}, {"Shuffle", 450.f, 200.f, Hue::Purple}, {"Helicopter", 705.f, 200.f, Hue::Coral}};
+    // Four buttons, 180 wide: each face beside its icon and under its badge.
+    {"Sort", 231.f, 175.f, Hue::Orange}, {"Shuffle", 425.f, 175.f, Hue::Purple}, {"Helicopter", 475.f, 175.f, Hue::Coral},
+    {"Hint", 669.f, 175.f, Hue::Blue}};
 constexpr const char* Lose = "--level 20 --frames 10 --play \"tap car 0; tap car 1; tap car 2; tap car 3; tap car 4; tap car 5; wait 4";
 INSTANTIATE_TEST_SUITE_P(
     Screens, GameScreens,
