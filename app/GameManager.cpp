@@ -12,6 +12,7 @@
 #include "monetization/FirebaseManager.h"
 #include "monetization/GoogleAdTessel.h"
 #include "monetization/MAXManager.h"
+#include "app/GameBoardHost.h"
 #include "monetization/ServiceTrace.h"
 #include "services/PoolManager.h"
 #include "services/SoundManager.h"
@@ -25,6 +26,19 @@ void GameManager::Awake() {
     Engine::FrameRate::VSyncCount = 0;
     GameConfigPtr();
     if (!_gameModel) _gameModel = Game::Domain::GameModel::Load(*_gameConfig);
+    // The board asks the game through its host and reports to the game's analytics.
+    BoardHost::SetCurrent(&GameBoardHost::Shared());
+    BoardEvents::Add(&BoardAnalytics::Shared());
+    _hostsBoard = true;
+}
+
+void GameManager::OnDestroy() {
+    if (_hostsBoard) {
+        if (BoardHost::Current() == &GameBoardHost::Shared()) BoardHost::SetCurrent(nullptr);
+        BoardEvents::Remove(&BoardAnalytics::Shared());
+        _hostsBoard = false;
+    }
+    Singleton<GameManager>::OnDestroy();
 }
 
 void GameManager::Start() {

@@ -34,12 +34,18 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
     // The configuration; loaded again if the reference has gone. Never null once awake: a missing
     // or malformed asset falls back to a fresh default configuration (and the error is logged).
     const ::GameConfig& GameConfig();
     std::shared_ptr<const ::GameConfig> GameConfigPtr();
     Game::Domain::GameModel* GameModel() { return _gameModel.get(); }
+    // The running game's player model, or null without a GameManager (or before it has one).
+    static Game::Domain::GameModel* CurrentModel() {
+        GameManager* manager = Instance();
+        return manager ? manager->GameModel() : nullptr;
+    }
 
     // Replaces the configuration or the model (tools and tests set their own).
     void SetGameConfig(std::shared_ptr<const ::GameConfig> config) { _gameConfig = std::move(config); }
@@ -67,6 +73,7 @@ public:
     bool IsHeldByCover() const { return _heldByCover; }
 
 private:
+    bool _hostsBoard = false;
     Engine::Task<> StartUp();
     Engine::Task<> InitFirebase();
     Engine::Task<> InitAdmob();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +42,18 @@ public:
             Why = "HTTP " + std::to_string(status);
             return Refuse();
         }
-        _fd = ::open(_partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // The part is opened as itself: a link under its name (to a file of the player's, say) is
+        // never written through; it is removed and the download starts again from nothing.
+        _fd = ::open(_partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st {};
+        if (_fd < 0 ? errno == ELOOP : (::fstat(_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            if (_fd >= 0) ::close(_fd);
+            _fd = -1;
+            std::error_code ec;
+            std::filesystem::remove(_partial, ec);
+            Why = _partial.string() + ": not a partial download (a link or a special file); removed";
+            return Refuse();
+        }
         if (_fd < 0 || ::ftruncate(_fd, from) != 0) {
             Why = _partial.string() + ": cannot be written";
             return Refuse();

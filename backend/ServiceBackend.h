@@ -1,9 +1,11 @@
 // The service backend: remote configuration, anonymous sign-in, analytics batches, crash reports,
 // attribution (first open, conversion data) and advert fill, answering as its scenario says.
-// Everything it keeps lives in SQLite under its state directory:
+// Everything it keeps lives in SQLite under its state directory (created readable by its owner only):
 //   analytics.sqlite  table events (install_id, seq, name, params, received_at), one row per
 //                     (install_id, seq) however often a batch is sent again
-//   services.sqlite   users, crash reports and first opens
+//   services.sqlite   users, sessions (hashed tokens), crash reports and first opens
+// Sign-in binds an install id to a user and hands out a session token; analytics, crash,
+// attribution and store calls carry it (Authorization: Bearer) and touch only that install's data.
 // Routing is by method and path prefix, so further services (store, content) add their own routes.
 // Thread-safe: the HTTP server calls Handle from its worker threads.
 #pragma once
@@ -14,6 +16,10 @@
 #include "backend/Sqlite.h"
 #include "backend/StoreService.h"
 
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +39,9 @@ struct Request {
     std::map<std::string, std::string> Query;
     std::map<std::string, std::string> Headers;  // names in lower case
     std::string Body;
+    // The install whose session token the request carried (set by the backend once the token is
+    // checked, for the endpoints that need one; empty otherwise).
+    std::string Install;
     std::string Header(const std::string& lowerName) const {
         auto it = Headers.find(lowerName);
         return it == Headers.end() ? std::string() : it->second;
@@ -84,6 +93,8 @@ public:
     // Keeps nothing on disk (tools and tests that want no files).
     bool OpenInMemory(Scenario scenario, std::string& error);
     void SetScenario(Scenario scenario);
+    // How long a session token is good for (a day unless told).
+    void SetTokenLifetime(std::chrono::seconds lifetime) { _tokenLifetime = lifetime; }
     // The folder of a content build served under /content/ (corvane-services --content).
     void SetContentDirectory(std::filesystem::path dir) { _content.SetDirectory(std::move(dir)); }
     ContentService& Content() { return _content; }
@@ -102,9 +113,25 @@ public:
     std::int64_t StoreTransactionCount(const std::string& state);
     // App-open or banner fill requests received, personalised or not.
     std::int64_t AdmobFillRequests(const std::string& format, bool personalized);
+    // Ends every session at once (each token is refused until the game signs in again).
+    void ExpireSessions();
 
 private:
     using Handler = std::function<Response(const Request&)>;
+    // One analytics batch on its way to disk.
+    struct EventBatch {
+        struct Row {
+            std::int64_t Seq;
+            std::string Name, Params;
+            std::int64_t Session;
+        };
+        std::string Install, User;
+        std::vector<Row> Rows;
+        nlohmann::json Acknowledged = nlohmann::json::array(), Rejected = nlohmann::json::array();
+        bool Done = false, Failed = false;
+        Response Failure;
+    };
+    void WriteBatches(const std::vector<EventBatch*>& group);
     struct Route {
         std::string Method, Path, Endpoint;
         Handler Run;
@@ -112,6 +139,9 @@ private:
     bool CreateTables(std::string& error);
     void AddRoutes();
     bool Draw(double chance);
+    // The install of the request's session token, or false with `refused` the 401 answer.
+    bool Authenticate(const Request& request, std::string& install, Response& refused);
+    Response IssueToken(const std::string& install, const std::string& user);
 
     Response Health(const Request&);
     Response Config(const Request&);
@@ -129,8 +159,15 @@ private:
     Sql::Database _analytics, _services;
     Sql::Statement _insertEvent;
     Sql::Statement _insertEventContext;
+    Sql::Statement _storedEvent;
+    // Analytics batches waiting for the next group commit (under _writeMutex, not _mutex).
+    std::mutex _writeMutex;
+    std::condition_variable _writeCv;
+    std::vector<EventBatch*> _writeQueue;
+    bool _writing = false;
     std::vector<Route> _routes;
     std::int64_t _adCounter = 0;
+    std::chrono::seconds _tokenLifetime{86400};
     StoreService _store;
     AdConsentService _adConsent{_scenario, _random, _services};
     ContentService _content;

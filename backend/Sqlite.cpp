@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace Sql {
@@ -94,6 +99,12 @@ Database::~Database() { Close(); }
 
 bool Database::Open(const std::filesystem::path& file, std::string* error, bool fullSync) {
     Close();
+    // Made (or kept) owner-only before SQLite opens it: its journal and WAL take the same mode.
+    if (const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+        ::close(fd);
+    }
     if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         if (error) *error = file.string() + ": " + (_db ? sqlite3_errmsg(_db) : "cannot open");
@@ -154,6 +165,12 @@ Statement Database::Prepare(std::string_view sql, std::string* error) {
 }
 
 std::string Database::LastError() const { return _db ? sqlite3_errmsg(_db) : "database is not open"; }
+
+bool Database::Full() const {
+    if (!_db) return false;
+    const int code = sqlite3_extended_errcode(_db) & 0xff;
+    return code == SQLITE_FULL || (code == SQLITE_IOERR && (sqlite3_system_errno(_db) == ENOSPC || sqlite3_system_errno(_db) == EDQUOT));
+}
 
 std::int64_t Database::Changes() const { return _db ? sqlite3_changes64(_db) : 0; }
 

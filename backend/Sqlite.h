@@ -52,7 +52,7 @@ public:
     Database& operator=(const Database&) = delete;
     ~Database();
 
-    // Opens (creating) the file in write-ahead-log mode; false with `error` when it cannot be opened
+    // Opens (creating, readable by its owner only) the file in write-ahead-log mode; false with `error` when it cannot be opened
     // or is not a database. Full synchronous commits reach the disk before they return; without
     // them a commit survives the process being killed but not the machine losing power.
     bool Open(const std::filesystem::path& file, std::string* error, bool fullSync = true);
@@ -64,6 +64,8 @@ public:
     bool Exec(std::string_view sql, std::string* error = nullptr);
     Statement Prepare(std::string_view sql, std::string* error = nullptr);
     std::string LastError() const;
+    // The last failure was the disk (or its quota) being full.
+    bool Full() const;
     std::int64_t Changes() const;
 
 private:

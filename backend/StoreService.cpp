@@ -152,7 +152,9 @@ bool StoreService::CreateTables(std::string& error) {
         _db.Exec("CREATE TABLE IF NOT EXISTS receipts (transaction_id TEXT PRIMARY KEY REFERENCES transactions (id), "
                  "account TEXT NOT NULL, receipt TEXT NOT NULL, signature TEXT NOT NULL)",
                  &error) &&
-        _db.Exec("CREATE INDEX IF NOT EXISTS receipts_account ON receipts (account)", &error);
+        _db.Exec("CREATE INDEX IF NOT EXISTS receipts_account ON receipts (account)", &error) &&
+        // Whose each account is: the install whose session first used it.
+        _db.Exec("CREATE TABLE IF NOT EXISTS accounts (account TEXT PRIMARY KEY, install_id TEXT NOT NULL)", &error);
     if (!ok) return false;
     _insertTransaction = _db.Prepare(
         "INSERT INTO transactions (id, product_id, state, created_at, confirmed_at) VALUES (?, ?, ?, ?, NULL)", &error);
@@ -249,6 +251,27 @@ void StoreService::AddRoutes(const AddRoute& add) {
     add("POST", "/v1/store/restore", "store", [this](const Request& r) { return Restore(r); });
 }
 
+bool StoreService::OwnedBy(const std::string& account, const std::string& install, Response& refused) {
+    if (install.empty()) {
+        refused = Error(401, "no session token: sign in first");
+        return false;
+    }
+    Sql::Statement find = _db.Prepare("SELECT install_id FROM accounts WHERE account = ?");
+    find.Bind(1, account);
+    if (find.Step()) {
+        if (find.Text(0) == install) return true;
+        refused = Error(403, "account: another install's account");
+        return false;
+    }
+    Sql::Statement claim = _db.Prepare("INSERT INTO accounts (account, install_id) VALUES (?, ?)");
+    claim.Bind(1, account).Bind(2, install);
+    if (!claim.Run()) {
+        refused = Error(500, "the account could not be stored");
+        return false;
+    }
+    return true;
+}
+
 Response StoreService::Products(const Request&) {
     json products = json::array();
     for (const StoreProduct& p : _catalogue)
@@ -269,6 +292,7 @@ Response StoreService::Purchase(const Request& request) {
     if (!ParseBody(request, body, bad)) return bad;
     const std::string account = Text(body, "account"), productId = Text(body, "product_id");
     if (!IsSafeId(account)) return Error(400, "account: expected letters, digits, '-' or '_'");
+    if (Response refused; !OwnedBy(account, request.Install, refused)) return refused;
     const StoreProduct* product = IsProductId(productId) ? Find(productId) : nullptr;
     if (!product) return Error(404, "product_id: not sold here", "ProductUnavailable");
     if (product->Type != "Consumable") {
@@ -321,9 +345,16 @@ Response StoreService::Confirm(const Request& request) {
     if (!ParseBody(request, body, bad)) return bad;
     const std::string account = Text(body, "account"), id = Text(body, "transaction_id");
     if (!IsSafeId(account) || !IsSafeId(id)) return Error(400, "account and transaction_id: expected letters, digits, '-' or '_'");
+    if (Response refused; !OwnedBy(account, request.Install, refused)) return refused;
     _findTransaction.Reset();
     _findTransaction.Bind(1, id).Bind(2, account);
-    if (!_findTransaction.Step()) return Error(404, "no such transaction");
+    if (!_findTransaction.Step()) {
+        _findTransaction.Reset();
+        Sql::Statement any = _db.Prepare("SELECT COUNT(*) FROM transactions WHERE id = ?");
+        any.Bind(1, id);
+        if (any.Step() && any.Int(0) > 0) return Error(403, "transaction_id: another account's transaction");
+        return Error(404, "no such transaction");
+    }
     const std::string state = _findTransaction.Text(0);
     _findTransaction.Reset();
     if (state == "confirmed") return Json(200, {{"state", "confirmed"}, {"already", true}});
@@ -338,6 +369,7 @@ Response StoreService::Pending(const Request& request) {
     const auto account = request.Query.find("account");
     if (account == request.Query.end() || !IsSafeId(account->second))
         return Error(400, "account: expected letters, digits, '-' or '_'");
+    if (Response refused; !OwnedBy(account->second, request.Install, refused)) return refused;
     Sql::Statement s = _db.Prepare(
         "SELECT t.id, t.product_id, r.receipt, r.signature FROM transactions t JOIN receipts r ON r.transaction_id = t.id "
         "WHERE r.account = ? AND t.state = 'pending' ORDER BY t.created_at, t.rowid LIMIT 100");
@@ -354,6 +386,7 @@ Response StoreService::Restore(const Request& request) {
     if (!ParseBody(request, body, bad)) return bad;
     const std::string account = Text(body, "account");
     if (!IsSafeId(account)) return Error(400, "account: expected letters, digits, '-' or '_'");
+    if (Response refused; !OwnedBy(account, request.Install, refused)) return refused;
     Sql::Statement s = _db.Prepare(
         "SELECT t.id, t.product_id, r.receipt, r.signature FROM transactions t JOIN receipts r ON r.transaction_id = t.id "
         "WHERE r.account = ? AND t.state = 'confirmed' ORDER BY t.created_at, t.rowid LIMIT 1000");

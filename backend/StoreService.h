@@ -14,6 +14,8 @@
 // (store-signing-key, readable by its owner only); games hold only the public key and verify each
 // receipt themselves.
 //
+// Every call but the catalogue speaks for an account, which belongs to the install whose session
+// first used it; another install's session is refused (403).
 // State: DIR/store.sqlite, table transactions (id, product_id, state, created_at, confirmed_at),
 // state one of pending, confirmed, cancelled, failed; table receipts (transaction_id, account,
 // receipt, signature) says whose each transaction is. A transaction is confirmed at most once.
@@ -92,6 +94,9 @@ private:
     const StoreProduct* Find(std::string_view id) const;
     std::string Sign(const std::string& text) const;
     std::string NewTransactionId();
+    // True when `account` is the session's install's (claiming it on its first use); false with
+    // `refused` the 401 or 403 answer.
+    bool OwnedBy(const std::string& account, const std::string& install, Response& refused);
 
     Sql::Database _db;
     Sql::Statement _insertTransaction, _insertReceipt, _findTransaction, _confirm;

@@ -38,7 +38,7 @@ void BM_ScriptedWinLevel12(benchmark::State& state) {
     for (auto _ : state) {
         Engine::Random::Shared().Seed(7);
         EndProbe probe;
-        BoardEvents::SetListener(&probe);
+        BoardEvents::Add(&probe);
         Engine::World world;
         Engine::GameObject* managerObject = world.CreateGameObject("GameManager");
         managerObject->SetActive(false);
@@ -71,7 +71,7 @@ void BM_ScriptedWinLevel12(benchmark::State& state) {
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         gameSeconds += world.Clock().GameTime;
         wins += probe.Result == 1;
-        BoardEvents::SetListener(nullptr);
+        BoardEvents::Remove(&probe);
     }
     std::sort(frameUs.begin(), frameUs.end());
     auto pct = [&frameUs](double p) { return frameUs.empty() ? 0.0 : frameUs[static_cast<size_t>(p * (frameUs.size() - 1))]; };

@@ -38,9 +38,15 @@ void BM_AnalyticsIngest(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    Backend::Request signIn;
+    signIn.Method = "POST";
+    signIn.Path = "/v1/auth/anonymous";
+    signIn.Body = R"({"install_id":"bench-install"})";
+    const auto session = nlohmann::json::parse(backend.Handle(signIn).Answer.Body, nullptr, false);
     Backend::Request request;
     request.Method = "POST";
     request.Path = "/v1/analytics/events";
+    request.Headers["authorization"] = "Bearer " + session.value("token", std::string());
     std::int64_t seq = 1;
     long rssAt10k = 0;
     for (auto _ : state) {

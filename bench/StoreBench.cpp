@@ -24,12 +24,23 @@ std::filesystem::path FreshDir(const char* name) {
     return dir;
 }
 
+// The bench's session token on the backend it opened last (SignIn).
+std::string g_token;
+
 Backend::Request Post(const char* path, const nlohmann::json& body) {
     Backend::Request r;
     r.Method = "POST";
     r.Path = path;
     r.Body = body.dump();
+    r.Headers["authorization"] = "Bearer " + g_token;
     return r;
+}
+
+void SignIn(Backend::ServiceBackend& backend) {
+    Backend::Request r = Post("/v1/auth/anonymous", {{"install_id", "bench-install"}});
+    r.Headers.clear();
+    const auto j = nlohmann::json::parse(backend.Handle(r).Answer.Body, nullptr, false);
+    g_token = j.is_object() ? j.value("token", std::string()) : std::string();
 }
 
 std::string Purchase(Backend::ServiceBackend& backend) {
@@ -47,6 +58,7 @@ void BM_StoreConfirm(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    SignIn(backend);
     std::vector<std::string> ids;
     size_t next = 0;
     for (auto _ : state) {
@@ -74,6 +86,7 @@ void BM_StorePurchaseAndConfirm(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    SignIn(backend);
     for (auto _ : state) {
         const std::string id = Purchase(backend);
         const auto reply = backend.Handle(Post("/v1/store/confirm", {{"account", "bench-player"}, {"transaction_id", id}}));

@@ -1,15 +1,17 @@
-// What happens on the board, told to one listener: tools (corvane-sim's trace, tests, a future
-// replay viewer) watch a level through this without touching the game's own flow.
+// What happens on the board, told to every listener in the order they were added: the game's
+// analytics (BoardAnalytics in app/), tools (corvane-sim's trace, tests, a future replay viewer)
+// watch a level through this without touching the game's own flow.
 //
 // The board and vehicle code report each moment once, at the place where it happens. With no
-// listener set every report is a single null test, so the game pays nothing for it.
-// A listener must outlive its registration (clear it with SetListener(nullptr) before it goes).
-// Main thread only.
+// listener every report is a single emptiness test, so the game pays nothing for it.
+// A listener must outlive its registration (Remove it before it goes). Main thread only.
 #pragma once
 
 #include "board/BoardTypes.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class CarController;
 class CustomerController;
@@ -22,6 +24,8 @@ class GameObject;
 class IBoardListener {
 public:
     virtual ~IBoardListener() = default;
+    // A level begins (its board is about to be built).
+    virtual void OnLevelStarted() {}
     // The board has been built and taps are on.
     virtual void OnLevelReady() {}
     virtual void OnCarStateChanged(const CarController& /*car*/) {}
@@ -29,6 +33,10 @@ public:
     virtual void OnCarBump(const CarController& /*car*/, const Engine::GameObject& /*hit*/) {}
     // Opened, locked, taken or freed.
     virtual void OnSlotChanged(const ParkingSlotController& /*slot*/) {}
+    // Playing on after a loss opens a locked slot; `percentLineLeft` of the line still waits.
+    virtual void OnSlotUnlockedToPlayOn(float /*percentLineLeft*/) {}
+    // A rewarded advert is about to be shown for `placement` ("unlock_slot", "powerup_helicopter").
+    virtual void OnRewardedAdvertShown(const std::string& /*placement*/) {}
     // A passenger has been sent from the line to `car`; `orderIndex` is its place in the level's
     // passenger order (the line as it was built).
     virtual void OnPassengerSent(const CustomerController& /*passenger*/, int /*orderIndex*/, ColorType /*colour*/,
@@ -56,8 +64,15 @@ public:
 
 class BoardEvents {
 public:
-    static IBoardListener* Listener() { return _listener; }
-    static void SetListener(IBoardListener* listener) { _listener = listener; }
+    static void Add(IBoardListener* listener);
+    static void Remove(IBoardListener* listener);
+    static bool HasListeners() { return !_listeners.empty(); }
+    // Calls `tell(listener)` for each listener, in the order they were added. A listener removed
+    // meanwhile is not called again (one added meanwhile is called in the same report).
+    template <class F>
+    static void Tell(F&& tell) {
+        for (std::size_t i = 0; i < _listeners.size(); ++i) tell(*_listeners[i]);
+    }
 
     // Tells the listener and shows the message in the play screen's message box when the play
     // screen exists: the one way the board speaks to the player.
@@ -66,5 +81,5 @@ public:
     static void ShowMessage(const std::string& text, float autoHideTime);
 
 private:
-    static inline IBoardListener* _listener = nullptr;
+    static inline std::vector<IBoardListener*> _listeners;
 };

@@ -1,6 +1,6 @@
 #include "board/LevelManager.h"
 
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "board/BoardEvents.h"
 #include "board/EnvController.h"
 #include "board/GameAccess.h"
@@ -13,8 +13,8 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
-#include "monetization/FirebaseManager.h"
 #include "services/PoolManager.h"
+#include "vehicles/CarColorSymbol.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CustomerController.h"
 #include "vehicles/CustomerLineController.h"
@@ -25,6 +25,23 @@
 #include <stdexcept>
 
 namespace {
+
+// The pictures of the level's colours (its passengers in every state and facing, the symbols on its
+// cars) are drawn on worker threads while the level sets up, so no frame of play pays for one.
+void PrepareLevelPictures(const std::map<ColorType, ColorType>& colours) {
+    const std::shared_ptr<const CustomerConfig> customers = CustomerConfig::Load();
+    std::vector<std::string> names;
+    for (const auto& [key, colour] : colours) {
+        names.push_back(CarColorSymbol::SymbolSprite(colour));
+        if (!customers) continue;
+        for (int state = 0; state < 3; ++state)
+            for (int facing = 0; facing < 4; ++facing)
+                names.push_back(customers->GetSprite(colour, static_cast<CustomerState>(state),
+                                                     static_cast<CustomerFacingDirection>(facing)));
+    }
+    std::erase(names, std::string());
+    Engine::ImageRegistry::Shared().Prepare(names);
+}
 
 // Children are collected first: destroying or pooling them changes the list being walked.
 std::vector<Engine::GameObject*> ChildrenOf(const Engine::GameObject* parent) {
@@ -65,7 +82,7 @@ void LevelManager::Awake() {
 IScreenPlay* LevelManager::ScreenPlay() { return ScreenPlayLocator::Get(); }
 
 void LevelManager::SendStartLevelEvent() {
-    Morrow::Firebase::FirebaseManager::EventStartLevel(GameAccess::LevelText(), std::to_string(GameAccess::GameId()));
+    BoardEvents::Tell([](IBoardListener& listener) { listener.OnLevelStarted(); });
 }
 
 // ------------------------------------------------------------------ set-up and lifecycle
@@ -169,6 +186,7 @@ Engine::Task<> LevelManager::LoadLevelConfig(std::shared_ptr<const LevelConfig> 
     AbandonHelicopterFeature();
     _levelWon = false;
     RandomColorMapping();
+    PrepareLevelPictures(_randomColorMapping);
     LoadInGameBackground(levelConfig->BackgoundType).Forget();
     if (ParkingSlotController* vip = _vipParkingSlot.Get()) vip->ShowHide(false);
     _carsMovingToParkingSlot.clear();
@@ -183,7 +201,7 @@ Engine::Task<> LevelManager::LoadLevelConfig(std::shared_ptr<const LevelConfig> 
     InitTunnel(*config);
     co_await Engine::DelayMs(100);
     UITouchHandler::EnabledTouch = true;
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLevelReady();
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnLevelReady(); });
 }
 
 void LevelManager::RandomColorMapping() {
@@ -310,7 +328,7 @@ void LevelManager::UITotalCustomerRefresh() {
     const CustomerLineController* line = _customerLineController.Get();
     const int count = line ? line->Count() : 0;
     if (Engine::Text* label = _txtTotalCustomers.Get()) label->SetText(std::to_string(count));
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLineLengthChanged(count);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnLineLengthChanged(count); });
 }
 
 // ------------------------------------------------------------------ slots and routes
@@ -398,8 +416,8 @@ void LevelManager::Unlock1ParkingSlot() {
         ParkingSlotController* slot = s.Get();
         if (!slot || slot->IsUnlocked()) continue;
         const CustomerLineController* line = _customerLineController.Get();
-        Morrow::Firebase::FirebaseManager::EventUnlockSlot(GameAccess::LevelText(), std::to_string(GameAccess::GameId()),
-                                                           line ? line->PercentCustomerLeft() : 0.f);
+        const float percentLeft = line ? line->PercentCustomerLeft() : 0.f;
+        BoardEvents::Tell([&](IBoardListener& listener) { listener.OnSlotUnlockedToPlayOn(percentLeft); });
         slot->Unlock();
         return;
     }
@@ -469,7 +487,7 @@ void LevelManager::CheckEndGame() {
     if (!line || line->Count() == 0) {
         _levelWon = true;
         Engine::Log::Info("Win");
-        if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLevelEnd(true);
+        BoardEvents::Tell([&](IBoardListener& listener) { listener.OnLevelEnd(true); });
         if (IScreenPlay* screen = ScreenPlay()) screen->ShowEndGamePopup(true);
         return;
     }
@@ -481,7 +499,7 @@ void LevelManager::CheckEndGame() {
     });
     if (goesOn) return;
     Engine::Log::Info("Lose");
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnLevelEnd(false);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnLevelEnd(false); });
     if (IScreenPlay* screen = ScreenPlay()) screen->ShowEndGamePopup(false);
 }
 
@@ -535,11 +553,11 @@ Engine::Task<> LevelManager::FillAllParkingCar() {
 namespace {
 
 void ReportPowerup(const char* name, const char* phase) {
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnPowerup(name, phase);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnPowerup(name, phase); });
 }
 
 void ReportHelicopter(const char* phase) {
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnHelicopter(phase);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnHelicopter(phase); });
 }
 
 bool Contains(const std::vector<CarController*>& cars, const CarController* car) {

@@ -1,6 +1,5 @@
 #include "board/MainGameScene.h"
 
-#include "app/MainGameManager.h"
 #include "board/BoardFraming.h"
 #include "board/EnvController.h"
 #include "board/GameAccess.h"
@@ -640,9 +639,6 @@ ParkingSlotController* BuildSlot(GameObject& parent, const std::string& name, co
 }
 
 void BuildScene(Engine::World& world, const Layout& layout) {
-    // The game scene's own singleton: it comes and goes with the scene.
-    world.CreateGameObject("MainGameManager")->AddComponent<MainGameManager>();
-
     GameObject* cameraObject = world.CreateGameObject("Main Camera");
     cameraObject->SetTag("MainCamera");
     cameraObject->GetTransform().SetPositionAndRotation(layout.CameraPosition, Engine::Math::Euler(layout.CameraRotation));

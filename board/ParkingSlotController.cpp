@@ -3,8 +3,6 @@
 #include "board/BoardEvents.h"
 #include "board/GameAccess.h"
 #include "board/LevelManager.h"
-#include "monetization/FirebaseManager.h"
-#include "monetization/MAXManager.h"
 #include "vehicles/CarController.h"
 
 #include <string>
@@ -33,7 +31,7 @@ Engine::Transform* ParkingSlotController::CustomerReachingPoint() const {
 }
 
 void ParkingSlotController::Changed() const {
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnSlotChanged(*this);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnSlotChanged(*this); });
 }
 
 void ParkingSlotController::Init(bool unlocked) {
@@ -96,16 +94,14 @@ void ParkingSlotController::OnTouched() {
     if (isUnlocked) return;
     if (const LevelManager* levelManager = LevelManager::Instance(); levelManager && levelManager->VipParkingSlot() == this)
         return;
-    Morrow::MAX::MAXManager* ads = Morrow::MAX::MAXManager::Instance();
-    if (!ads || !ads->IsRewardedReady()) {
+    if (!GameAccess::IsRewardedReady()) {
         // Every tap on a locked slot answers at once, even when there is no video to show.
         BoardEvents::ShowMessage(NotReadyText, MessageSeconds);
         return;
     }
-    Morrow::Firebase::FirebaseManager::EventSeeAd(GameAccess::LevelText(), std::to_string(GameAccess::GameId()),
-                                                  "unlock_slot", "reward");
+    BoardEvents::Tell([](IBoardListener& listener) { listener.OnRewardedAdvertShown("unlock_slot"); });
     const Engine::Ref<ParkingSlotController> self(this);
-    ads->ShowRewardedVideo(
+    GameAccess::ShowRewardedVideo(
         [self] {
             if (ParkingSlotController* slot = self.Get()) slot->Unlock();
         },

@@ -4,7 +4,7 @@
 // reaching point before they step into the car. A locked slot opens for a watched rewarded video.
 #pragma once
 
-#include "board/Delegate.h"
+#include "engine/Delegate.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Material.h"

@@ -200,7 +200,7 @@ void TunnelController::SpawnCar(const TunnelCar& next, const Engine::Vector3& ta
     EmergeFromTheMouth(*car, target);
     _tunnelCarsRemaining.erase(_tunnelCarsRemaining.begin());
     RefreshCount();
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnTunnelRelease(*this, *car);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnTunnelRelease(*this, *car); });
 }
 
 void TunnelController::EmergeFromTheMouth(CarController& car, const Engine::Vector3& target) {

@@ -14,7 +14,7 @@
 // sizes, the physics overlap query, tweens and the sound service. Main thread only.
 #pragma once
 
-#include "board/Delegate.h"
+#include "engine/Delegate.h"
 #include "board/LevelConfig.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"

@@ -51,8 +51,9 @@ void TutorialHand::ShowAt(const CarController& target) {
     GetTransform().SetPosition(car.Position() + Engine::Vector3{0.f, 1.6f, 0.f});
     if (Engine::Canvas* canvas = _canvas.Get()) canvas->GetGameObject().SetActive(true);
     if (Engine::RectTransform* hand = _hand.Get()) {
-        // The finger taps the car: a gentle bob, the tip always over it.
-        const float bob = 0.5f + 0.5f * std::sin(static_cast<float>(Engine::Time::GameTime()) * 6.f);
+        // The finger taps the car: a gentle bob, the tip always over it; it holds still with the
+        // rest of the board when nobody touches it (ambient time).
+        const float bob = 0.5f + 0.5f * std::sin(static_cast<float>(Engine::Time::AmbientTime()) * 6.f);
         hand->SetAnchoredPosition({18.f, 20.f + 26.f * bob});
     }
 }

@@ -82,13 +82,9 @@ int SyncDirectory(const fs::path& directory) {
     return error;
 }
 
-// A replacement keeps who may read the file it replaces, but its owner may always read and write
-// it and nobody else may write it: a save of mode 000 would otherwise make every start a new game.
-mode_t ModeFor(const fs::path& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return (st.st_mode & 0644) | 0600;
-    return 0644;
-}
+// The player's files are the player's alone, and always readable and writable by their owner: a
+// save of mode 000 would otherwise make every start a new game.
+mode_t ModeFor(const fs::path&) { return 0600; }
 
 // Gives the finished temporary file `temporary` the name `target` unless that name is taken
 // (EEXIST then). The name appears with the whole content or not at all.
@@ -119,7 +115,8 @@ void SetDataDirectory(const fs::path& directory) { DirectoryOverride() = directo
 fs::path DataDirectory() {
     const fs::path directory = WithoutTrailingSeparator(ChosenDirectory());
     std::error_code ec;
-    fs::create_directories(directory, ec);
+    // Made for its owner only: the save, the settings and the session token live here.
+    if (fs::create_directories(directory, ec)) fs::permissions(directory, fs::perms::owner_all, ec);
     if (ec) Log::Error("Storage: cannot create the data directory " + Quoted(directory) + ": " + ec.message());
     return directory;
 }

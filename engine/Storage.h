@@ -16,7 +16,8 @@ namespace Engine::Storage {
 
 // The directory that holds the save and the settings, without a trailing separator, created if
 // missing. In order of precedence: SetDataDirectory() (the --data-dir flag), the environment
-// variable CORVANE_DATA_DIR, the platform's per-user application directory for "Corvane".
+// variable CORVANE_DATA_DIR, the platform's per-user application directory for "Corvane". A
+// directory it makes is its owner's only (0700).
 std::filesystem::path DataDirectory();
 // Overrides the data directory for the rest of the run; an empty path removes the override.
 void SetDataDirectory(const std::filesystem::path& directory);
@@ -29,9 +30,8 @@ struct WriteResult {
 
 // Replaces `path` with `bytes` atomically: temporary file in the same directory, write, fsync,
 // rename over the target, fsync of the directory. On failure the target keeps its old content
-// (or stays absent) and no temporary file is left behind. The new file can always be read and
-// written by its owner: it keeps the read permissions of the file it replaces, never a mode that
-// would lock the game out of its own file (a new file gets 0644).
+// (or stays absent) and no temporary file is left behind. The file is its owner's alone (0600),
+// whatever mode the file it replaces had.
 WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 struct ReadResult {

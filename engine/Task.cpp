@@ -90,6 +90,27 @@ bool TaskScheduler::Due(const Entry& e, double gameTime, double unscaledTime, lo
     return true;
 }
 
+std::optional<double> TaskScheduler::SecondsToNextDelay(float timeScale) const {
+    std::optional<double> next;
+    for (const auto* list : {&_physics, &_update}) {
+        for (const Entry& e : *list) {
+            const WaitAwaiter& a = *e.Awaiter;
+            if (a._kind != WaitAwaiter::Kind::Delay) continue;
+            double left = 0.0;
+            if (a._scaling == TimeScaling::Scaled) {
+                // Stopped game time never ends a scaled delay.
+                if (timeScale <= 0.f) continue;
+                left = (e.Deadline - GameTime) / static_cast<double>(timeScale);
+            } else {
+                left = e.Deadline - UnscaledTime;
+            }
+            left = std::max(left, 0.0);
+            if (!next || left < *next) next = left;
+        }
+    }
+    return next;
+}
+
 void TaskScheduler::RunPhysicsStep() {
     ++_physicsRound;
     // Two buffers trade places each pass, so steady play allocates nothing.

@@ -283,6 +283,10 @@ public:
     bool ShuttingDown() const { return _shuttingDown; }
 
     size_t WaitingCount() const { return _physics.size() + _update.size(); }
+    // Seconds of unscaled time until the earliest waiting delay ends (0 when one is due now), given
+    // the clock's time scale; nullopt when no delay waits. Next-frame, physics and wait-until waits
+    // are not timers: they are resumed (or tested) by whatever frame comes.
+    std::optional<double> SecondsToNextDelay(float timeScale) const;
 
     void SetUnobservedErrorHandler(ErrorHandler handler) { _errorHandler = std::move(handler); }
     void Report(std::exception_ptr error);

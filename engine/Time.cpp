@@ -29,6 +29,12 @@ void FrameClock::BeginFixedStep() {
     InFixedStep = true;
 }
 
+void FrameClock::SetResting(bool resting) {
+    Resting = resting;
+    AmbientDeltaTime = resting ? 0.f : DeltaTime;
+    AmbientTime += AmbientDeltaTime;
+}
+
 namespace Time {
 namespace {
 FrameClock& Clock() { return World::Current().Clock(); }
@@ -47,6 +53,8 @@ double UnscaledTime() { return Clock().UnscaledTime; }
 float TimeScale() { return Clock().TimeScale; }
 void SetTimeScale(float scale) { Clock().TimeScale = std::max(scale, 0.f); }
 long FrameCount() { return Clock().FrameCount; }
+double AmbientTime() { return Clock().AmbientTime; }
+float AmbientDeltaTime() { return Clock().AmbientDeltaTime; }
 }  // namespace Time
 
 }  // namespace Engine

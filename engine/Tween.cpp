@@ -54,6 +54,7 @@ public:
     LoopType Loop = LoopType::Restart;
     Ease EaseType = Ease::OutQuad;
     bool Unscaled = false;
+    bool Ambient = false;
     std::string Id;
     std::shared_ptr<LifeToken> Subject;  // the object whose state the tween writes
     std::shared_ptr<LifeToken> Link;     // SetTarget
@@ -575,6 +576,11 @@ Tween& Tween::SetLoops(int count, LoopType type) {
     return *this;
 }
 
+Tween& Tween::SetAmbient(bool ambient) {
+    if (_core) _core->Ambient = ambient;
+    return *this;
+}
+
 Tween& Tween::SetUpdate(bool unscaled) {
     if (_core) _core->Unscaled = unscaled;
     return *this;
@@ -796,7 +802,7 @@ TweenManager::~TweenManager() {
 
 void TweenManager::Register(std::shared_ptr<TweenCore> core) { _tweens.push_back(std::move(core)); }
 
-void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
+void TweenManager::Update(float deltaTime, float unscaledDeltaTime, bool resting) {
     ++_walkDepth;
     // Tweens created during the walk are appended and wait for the next frame.
     const size_t count = _tweens.size();
@@ -807,7 +813,7 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
             _dirty = true;
             continue;
         }
-        if (t->Paused) continue;
+        if (t->Paused || (resting && t->Ambient)) continue;
         t->Advance(t->Unscaled ? unscaledDeltaTime : deltaTime);
         if (!t->Alive) _dirty = true;
     }
@@ -853,6 +859,12 @@ int TweenManager::KillTarget(const Object& target, bool complete) {
 size_t TweenManager::ActiveCount() const {
     return static_cast<size_t>(
         std::count_if(_tweens.begin(), _tweens.end(), [](const auto& t) { return t->Alive && !t->Nested; }));
+}
+
+size_t TweenManager::RunningCount(bool countAmbient) const {
+    return static_cast<size_t>(std::count_if(_tweens.begin(), _tweens.end(), [countAmbient](const auto& t) {
+        return t->Alive && !t->Nested && !t->Paused && (countAmbient || !t->Ambient);
+    }));
 }
 
 void TweenManager::Compact() {

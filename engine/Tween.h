@@ -65,6 +65,8 @@ public:
     Tween& SetLoops(int count, LoopType type = LoopType::Restart);
     // true: advance on unscaled (real) time, ignoring the time scale.
     Tween& SetUpdate(bool unscaled);
+    // An endless decoration (breathing, a shimmer): it stands still while the world rests.
+    Tween& SetAmbient(bool ambient = true);
     // A name for TweenManager::Kill(id).
     Tween& SetId(std::string id);
     // Ties the tween to an object: it dies silently when that object is destroyed.
@@ -173,7 +175,8 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    void Update(float deltaTime, float unscaledDeltaTime);
+    // `resting`: the ambient tweens stand still this frame.
+    void Update(float deltaTime, float unscaledDeltaTime, bool resting = false);
     // Kills every tween without completing it (the world calls this when it shuts down).
     void KillAll();
     // Kills the tweens with this id; returns how many.
@@ -182,6 +185,8 @@ public:
     int KillTarget(const Object& target, bool complete = false);
     // Tweens alive outside sequences.
     size_t ActiveCount() const;
+    // Of those, the ones not paused, the ambient ones counted or not.
+    size_t RunningCount(bool countAmbient) const;
 
     // Used by the factories.
     void Register(std::shared_ptr<TweenCore> core);

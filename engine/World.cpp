@@ -375,12 +375,25 @@ void World::CompactTickList(int list) {
     _tickListDirty[list] = false;
 }
 
+void World::SetRestAfter(double seconds, std::function<bool()> busy) {
+    _restAfter = seconds > 0.0 ? seconds : 0.0;
+    _busy = std::move(busy);
+    _lastActivity = _clock.UnscaledTime;
+}
+
 void World::Step(float unscaledDelta) {
     const int steps = _clock.BeginFrame(unscaledDelta);
     _tasks.GameTime = _clock.GameTime;
     _tasks.UnscaledTime = _clock.UnscaledTime;
 
     if (_inputHook) _inputHook();                      // 1. input
+    if (_restAfter > 0.0) {
+        if (_inputNoted || _tweens->RunningCount(false) > 0 || (_busy && _busy())) _lastActivity = _clock.UnscaledTime;
+        _clock.SetResting(_clock.UnscaledTime - _lastActivity >= _restAfter - 1e-9);
+    } else {
+        _clock.SetResting(false);
+    }
+    _inputNoted = false;
     for (int i = 0; i < steps; ++i) {                  // 2. physics steps
         _clock.BeginFixedStep();
         RunStarts();
@@ -393,7 +406,7 @@ void World::Step(float unscaledDelta) {
     RunStarts();
     RunTickList(kUpdate);
     _tasks.RunUpdate(_clock.GameTime, _clock.UnscaledTime);  // 4. routines
-    _tweens->Update(_clock.DeltaTime, _clock.UnscaledDeltaTime);  // 5. tweens
+    _tweens->Update(_clock.DeltaTime, _clock.UnscaledDeltaTime, _clock.Resting);  // 5. tweens
     RunTickList(kLate);                                // 6. late update
     if (_renderHook) _renderHook();                    // 7. render
     FlushDestroyed();                                  // 8. destruction

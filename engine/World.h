@@ -1,7 +1,8 @@
 // The world: every scene object, the frame loop and the systems it drives.
 //
 // One frame (Step), in this order:
-//   1. input            the input hook (window events, scripted presses)
+//   1. input            the input hook (window events, scripted presses); then whether the world
+//                       rests (SetRestAfter)
 //   2. physics steps    zero or more: pending Starts, FixedUpdate, routines waiting for the step,
 //                       then the collision step (body moves, trigger-enter contacts)
 //   3. update           pending Starts, then Update of the components that opted in
@@ -107,6 +108,16 @@ public:
     // True while the world is being torn down (objects are going; nothing should be loaded or unloaded).
     bool IsShuttingDown() const { return _shuttingDown; }
 
+    // Resting: after `seconds` of unscaled time without input (NoteInput), while `busy` (when given)
+    // answers false and no tween but the ambient ones runs, the world rests: ambient time stands
+    // still, ambient tweens do not advance, and a board nobody touches comes to a still picture.
+    // The first input wakes it in the frame it comes. 0 (the default) never rests, so headless runs
+    // and their traces are those of a world that never heard of resting.
+    void SetRestAfter(double seconds, std::function<bool()> busy = {});
+    // The player did something this frame (a press, a key, the window's focus): called before Step.
+    void NoteInput() { _inputNoted = true; }
+    bool Resting() const { return _clock.Resting; }
+
     void SetInputHook(std::function<void()> hook) { _inputHook = std::move(hook); }
     void SetRenderHook(std::function<void()> hook) { _renderHook = std::move(hook); }
     // Called after every frame (tools use it to observe the board).
@@ -152,6 +163,10 @@ private:
     Scene* _activeScene = nullptr;
 
     std::function<void()> _inputHook, _renderHook, _endOfFrameHook;
+    double _restAfter = 0.0;
+    std::function<bool()> _busy;
+    double _lastActivity = 0.0;
+    bool _inputNoted = false;
     World* _previous = nullptr;
     bool _shuttingDown = false;
 };

@@ -30,7 +30,7 @@ void RequestAdmobFill(const std::string& format, const std::string& unit, bool p
     Platform::Services::Send(std::move(request), [done = std::move(done)](const Platform::HttpResult& r) {
         if (!r.Answered()) return done(std::nullopt, r.Error.empty() ? "no answer" : r.Error);
         if (r.Status != 200) return done(std::nullopt, "status " + std::to_string(r.Status));
-        const auto j = Engine::ParseUntrusted(r.Body);
+        const auto& j = r.JsonBody();
         if (!j.is_object()) return done(std::nullopt, "the answer is not a JSON object");
         const auto filled = j.find("filled");
         if (filled == j.end() || !filled->is_boolean() || !filled->get<bool>()) return done(std::nullopt, "no fill");

@@ -4,6 +4,7 @@
 #include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "platform/HttpTransport.h"
+#include "platform/ServiceSession.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,19 @@ bool AnalyticsQueue::Open(const std::filesystem::path& file, std::string& error)
         _db.Close();
         return false;
     }
+    // The backend's session is this install's: it signs in with the queue's install id, and a
+    // refused id is replaced here.
+    std::weak_ptr<AnalyticsQueue> weak = weak_from_this();
+    if (!weak.expired())
+        Platform::ServiceSession::Shared().SetInstall(
+            [weak] {
+                auto q = weak.lock();
+                return q ? q->InstallId() : std::string();
+            },
+            [weak] {
+                auto q = weak.lock();
+                return q ? q->RenewInstallId() : std::string();
+            });
     return true;
 }
 
@@ -102,6 +116,13 @@ bool AnalyticsQueue::WriteMeta(const char* key, const std::string& value) {
     Sql::Statement s = _db.Prepare("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     s.Bind(1, std::string_view(key)).Bind(2, value);
     return s.Run();
+}
+
+std::string AnalyticsQueue::RenewInstallId() {
+    _installId = NewGuid();
+    if (_db.IsOpen() && !WriteMeta("install_id", _installId))
+        Engine::Log::Error("Analytics install id could not be stored: " + _db.LastError());
+    return _installId;
 }
 
 std::int64_t AnalyticsQueue::WallNow() const { return _options.WallClockMs ? _options.WallClockMs() : NowMs(); }
@@ -223,11 +244,16 @@ void AnalyticsQueue::OnResult(int status, const std::string& body, const std::st
     if (status == 200) {
         const auto j = Engine::ParseUntrusted(body);
         std::vector<std::int64_t> acked;
-        if (j.is_object() && j.contains("acknowledged") && j["acknowledged"].is_array()) {
-            for (const auto& v : j["acknowledged"]) {
+        // Rejected events are done with too: the backend will never take them (malformed, or
+        // another body under a number it holds already), and sending them again cannot help.
+        for (const char* key : {"acknowledged", "rejected"}) {
+            if (!j.is_object() || !j.contains(key) || !j[key].is_array()) continue;
+            for (const auto& v : j[key]) {
                 if (!v.is_number_integer()) continue;
                 const std::int64_t n = v.get<std::int64_t>();
-                if (std::find(sent.begin(), sent.end(), n) != sent.end()) acked.push_back(n);
+                if (std::find(sent.begin(), sent.end(), n) != sent.end() &&
+                    std::find(acked.begin(), acked.end(), n) == acked.end())
+                    acked.push_back(n);
             }
         }
         CrashPoint("analytics-acknowledged");

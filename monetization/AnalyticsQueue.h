@@ -59,6 +59,9 @@ public:
     void SetSessionTimeout(double seconds) { _options.SessionTimeout = seconds; }
 
     const std::string& InstallId() const { return _installId; }
+    // A new install id, kept with the queue (the backend refused the old one: it belongs to an
+    // install whose session this one does not hold). Waiting events go under the new id.
+    std::string RenewInstallId();
     const std::string& UserId() const { return _userId; }
     std::int64_t Session() const { return _session; }
     std::int64_t NextSeq() const { return _nextSeq; }

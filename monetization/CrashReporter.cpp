@@ -1,5 +1,6 @@
 #include "monetization/CrashReporter.h"
 
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "engine/Storage.h"
 #include "monetization/AnalyticsQueue.h"
@@ -62,7 +63,15 @@ void CrashReporter::Send(const std::filesystem::path& file) {
     Platform::HttpRequest request;
     request.Method = "POST";
     request.Path = "/v1/crash";
-    request.Body = r.Bytes;
+    // A report kept from before a new install id was made goes out under the current one: the
+    // backend takes only the session's own install's reports.
+    nlohmann::json report = Engine::ParseUntrusted(r.Bytes);
+    if (report.is_object() && !_installId.empty()) {
+        report["install_id"] = _installId;
+        request.Body = report.dump();
+    } else {
+        request.Body = r.Bytes;
+    }
     Platform::Services::Send(std::move(request), [file](const Platform::HttpResult& result) {
         if (result.Success()) {
             std::error_code ec;

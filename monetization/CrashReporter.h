@@ -17,6 +17,8 @@ public:
     static CrashReporter& Shared();
 
     void Configure(const std::filesystem::path& directory, const std::string& installId);
+    // The install reports are sent for (a kept report goes out under the current one).
+    void SetInstallId(const std::string& installId) { _installId = installId; }
     void SetUserId(const std::string& id) { _userId = id.substr(0, 200); }
     void WriteCustomLog(const std::string& line);
     void SetCustomKey(const std::string& key, const std::string& value);

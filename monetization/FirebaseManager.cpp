@@ -10,6 +10,7 @@
 #include "monetization/CrashReporter.h"
 #include "monetization/ServiceTrace.h"
 #include "platform/HttpTransport.h"
+#include "platform/ServiceSession.h"
 
 #include <chrono>
 #include <cstdio>
@@ -105,6 +106,21 @@ void FirebaseManager::Init() {
                 queue->OnAcknowledged = [](const std::vector<std::int64_t>& seqs) {
                     ServiceTrace::Emit("analytics", {{"phase", "acknowledged"}, {"seqs", seqs}});
                 };
+                // The session signs in as the queue's install; a refused install id is replaced by
+                // a new one, which crash reports then carry too.
+                std::weak_ptr<AnalyticsQueue> weak = queue;
+                Platform::ServiceSession::Shared().SetInstall(
+                    [weak] {
+                        auto q = weak.lock();
+                        return q ? q->InstallId() : std::string();
+                    },
+                    [weak] {
+                        auto q = weak.lock();
+                        if (!q) return std::string();
+                        const std::string id = q->RenewInstallId();
+                        CrashReporter::Shared().SetInstallId(id);
+                        return id;
+                    });
                 m->_queue = std::move(queue);
             } else {
                 Engine::Log::Error("Firebase | analytics cannot start: " + error);
@@ -269,7 +285,7 @@ void FirebaseManager::SignIn(const std::string& path, const std::string& token) 
     Platform::Services::Send(std::move(request), [alive = std::weak_ptr<bool>(_alive),
                                                   self = Engine::Ref<FirebaseManager>(this)](const Platform::HttpResult& r) {
         if (alive.expired() || !self) return;
-        const auto j = Engine::ParseUntrusted(r.Body);
+        const auto& j = r.JsonBody();
         const bool ok = r.Status == 200 && j.is_object() && j.contains("user_id") && j["user_id"].is_string() &&
                         !j["user_id"].get<std::string>().empty() && j["user_id"].get<std::string>().size() <= 128;
         if (!ok) {

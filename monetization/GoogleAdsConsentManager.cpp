@@ -72,7 +72,7 @@ void GoogleAdsConsentManager::RequestInfo(bool thenFinish) {
     const Engine::Ref<GoogleAdsConsentManager> self(this);
     Platform::Services::Send(std::move(request), [self, thenFinish](const Platform::HttpResult& r) {
         if (!self) return;
-        const auto j = r.Success() ? Engine::ParseUntrusted(r.Body) : nlohmann::json();
+        const nlohmann::json j = r.Success() ? r.JsonBody() : nlohmann::json();
         const auto required = j.is_object() ? j.find("consent_required") : j.end();
         if (!r.Success() || !j.is_object() || required == j.end() || !required->is_boolean()) {
             const std::string why = !r.Answered() ? (r.Error.empty() ? "no answer" : r.Error)

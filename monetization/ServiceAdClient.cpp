@@ -54,7 +54,7 @@ void ServiceAdClient::Load(Platform::AdFormat format, const Platform::AdCallback
         auto client = self.lock();
         if (!client) return;
         client->_loading[i] = false;
-        const auto j = Engine::ParseUntrusted(r.Body);
+        const auto& j = r.JsonBody();
         if (r.Status != 200 || !j.is_object() || !j.value("filled", false)) {
             const std::string why = !r.Answered() ? r.Error : r.Status != 200 ? "status " + std::to_string(r.Status) : "no fill";
             if (callbacks.OnLoadFailed) callbacks.OnLoadFailed(why);

@@ -5,6 +5,9 @@
 // does an unreachable server. No frame waits on the network.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +35,9 @@ struct HttpRequest {
     std::map<std::string, std::string> Headers;
     std::string Body;  // JSON text for POST
     int TimeoutMs = 2500;
+    // The largest answer taken (0: the transport's, 4 MiB unless told); a larger one is no
+    // answer. A body sink is capped at its own figure (0: 1 GiB), for it streams to disk.
+    std::size_t MaxAnswerBytes = 0;
     // GET only: the body goes to this sink (HttpResult::Body stays empty). With a sink, TimeoutMs
     // limits each wait for bytes, not the whole transfer.
     std::shared_ptr<IHttpBodySink> Sink;
@@ -43,6 +49,11 @@ struct HttpResult {
     std::string Body;
     std::string Error;  // why there is no answer
     bool Unreachable = false;  // no connection could be made at all (offline), as opposed to no answer in time
+    // A JSON answer parsed on the transport's worker (null: not JSON, or a transport that does
+    // not); JsonBody() parses on the spot without it.
+    mutable std::shared_ptr<const nlohmann::json> Json;
+    // The body as JSON: discarded when it is not (nested at most 64 deep).
+    const nlohmann::json& JsonBody() const;
     bool Answered() const { return Status != 0; }
     bool Success() const { return Status >= 200 && Status < 300; }
     std::string Header(const std::string& lowerName) const {
@@ -64,10 +75,12 @@ public:
     virtual std::string Describe() const = 0;
 };
 
-// The real transport: HTTP/1.1 with keep-alive to one base URL, on its own worker threads.
+// The real transport: HTTP/1.1 with keep-alive and no-delay to one base URL, on its own worker
+// threads; JSON answers are parsed there, off the main thread.
 class HttpTransport : public IHttpTransport {
 public:
-    explicit HttpTransport(std::string baseUrl, int workers = 2);
+    static constexpr std::size_t DefaultMaxAnswerBytes = std::size_t{4} << 20;
+    explicit HttpTransport(std::string baseUrl, int workers = 2, std::size_t maxAnswerBytes = DefaultMaxAnswerBytes);
     ~HttpTransport() override;
     void Send(HttpRequest request, HttpCallback done) override;
     int InFlight() const override;

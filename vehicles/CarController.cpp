@@ -177,7 +177,7 @@ void CarController::SetState(CarState carState) {
             if (collider) collider->SetEnabled(false);
             break;
     }
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnCarStateChanged(*this);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnCarStateChanged(*this); });
 }
 
 void CarController::SetMoving(bool isMoving) {
@@ -420,7 +420,7 @@ void CarController::HandleContactWhileDriving(Engine::BoxCollider& other) {
         return;
     }
     // Bump: the forward drive sees the cancellation at its next step and rolls the car back.
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnCarBump(*this, hitObject);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnCarBump(*this, hitObject); });
     if (_moveForwardCancellation) {
         _moveForwardCancellation->Cancel();
         _isMovingBackToOriginalPosition = true;
@@ -512,7 +512,7 @@ void CarController::ReturnPassengersToPool() {
 }
 
 void CarController::ReturnToPool() {
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnCarLeft(*this);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnCarLeft(*this); });
     PoolManager::Instance()->Kill(&GetGameObject(), false);
 }
 
@@ -556,12 +556,12 @@ void CarController::OnCustomerReached(CustomerController* customerController) {
     if (_carState != CarState::Parking || !customerController) return;
     PlaceCustomerOnSeat(customerController);
     PlaySound(SoundFXID::SOUND_FX_CUSTOMER_JUMP_ON_CAR);
-    if (IBoardListener* listener = BoardEvents::Listener()) {
+    if (BoardEvents::HasListeners()) {
         const auto seated = std::count_if(_customers.begin(), _customers.end(), [](const auto& c) {
             const CustomerController* customer = c.Get();
             return customer && customer->GetCustomerState() == CustomerState::SittingOnCar;
         });
-        listener->OnPassengerSeated(*this, static_cast<int>(seated));
+        BoardEvents::Tell([&](IBoardListener& listener) { listener.OnPassengerSeated(*this, static_cast<int>(seated)); });
     }
     if (static_cast<int>(_customers.size()) < _maxCustomer || _customers.back().Raw() != customerController) return;
 
@@ -570,7 +570,7 @@ void CarController::OnCustomerReached(CustomerController* customerController) {
     PlaySound(SoundFXID::SOUND_FX_FULL_CUSTOMER);
     for (CustomerController* customer : Customers())
         customer->SetStateWithFacingDirection(CustomerState::SittingOnCar, CustomerFacingDirection::Right);
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnCarFull(*this);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnCarFull(*this); });
     ON_FULL_CUSTOMER.Invoke();
 
     _movingPath.clear();

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "board/BoardTypes.h"
-#include "board/Delegate.h"
+#include "engine/Delegate.h"
 #include "engine/Audio/AudioSource.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"

@@ -16,6 +16,7 @@ Engine::Tween CharacterAnim::Breathe(Engine::Transform& target) {
         Engine::Tweens::Scale(target, Engine::Vector3{0.95f, 1.05f, 1.f}, duration).SetEase(Engine::Ease::InOutSine));
     breathing.SetLoops(-1, Engine::LoopType::Yoyo);
     breathing.SetDelay(delay);
+    breathing.SetAmbient();  // a board left alone stops breathing until the next touch
     return breathing;
 }
 

@@ -143,7 +143,7 @@ Engine::Task<> CustomerController::MoveToCar(Engine::Ref<CarController> carContr
     SetState(CustomerState::MovingToCar);
     car->AddCustomer(this);
     StartMovingAnimation();
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnPassengerSent(*this, _orderIndex, _colorType, *car);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnPassengerSent(*this, _orderIndex, _colorType, *car); });
 
     const ParkingSlotController* slot = car->GetParkingSlotController();
     const Engine::Transform* slotPoint = slot ? slot->CustomerReachingPoint() : nullptr;

@@ -1,7 +1,6 @@
 #include "vehicles/HelicopterController.h"
 
-#include "app/Domain/GameModel.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "board/BoardEvents.h"
 #include "board/GameAccess.h"
 #include "board/LevelManager.h"
@@ -13,8 +12,6 @@
 #include "engine/Ui/Canvas.h"
 #include "engine/Ui/RectTransform.h"
 #include "engine/World.h"
-#include "monetization/FirebaseManager.h"
-#include "monetization/MAXManager.h"
 #include "services/SoundManager.h"
 #include "vehicles/CarController.h"
 
@@ -31,7 +28,7 @@ constexpr float kTurnDegreesPerSpeed = 2.5f;
 constexpr float kDropSpeedFactor = 10.f;
 
 void ReportPhase(const char* phase) {
-    if (IBoardListener* listener = BoardEvents::Listener()) listener->OnHelicopter(phase);
+    BoardEvents::Tell([&](IBoardListener& listener) { listener.OnHelicopter(phase); });
 }
 
 void ShowVfx(Engine::GameObject* vfx, bool show) {
@@ -113,17 +110,18 @@ void HelicopterController::RecordModelScales() {
 }
 
 void HelicopterController::Update() {
-    const float dt = Engine::Time::DeltaTime();
+    // At rest the rotor turns and the body bobs on ambient time, which stands still on a board
+    // nobody touches; in flight the rotor turns on game time.
+    const float dt = _isMoving ? Engine::Time::DeltaTime() : Engine::Time::AmbientDeltaTime();
     if (Engine::GameObject* rotor = _rotateModel.Get()) {
         Engine::Transform& r = rotor->GetTransform();
         r.SetLocalRotation(r.LocalRotation() * Engine::Math::AngleAxis(speedRotate * dt, Engine::Vec3::Up));
     }
     if (_isMoving || !IsCanvasActive()) return;
     if (Engine::Button* button = _watchAdButton.Get(); button && !button->Interactable()) {
-        const Morrow::MAX::MAXManager* ads = Morrow::MAX::MAXManager::Instance();
-        if (ads && ads->IsRewardedReady()) button->SetInteractable(true);
+        if (GameAccess::IsRewardedReady()) button->SetInteractable(true);
     }
-    const float bob = _hoverAmplitude * std::sin(static_cast<float>(Engine::Time::GameTime()) * _hoverFrequency);
+    const float bob = _hoverAmplitude * std::sin(static_cast<float>(Engine::Time::AmbientTime()) * _hoverFrequency);
     GetTransform().SetPosition(_originalPosition + Engine::Vector3{0.f, bob, 0.f});
 }
 
@@ -158,19 +156,14 @@ void HelicopterController::PlaceButtonOverHelicopter() {
 void HelicopterController::SetCanvasActive(bool isActive) {
     if (Engine::GameObject* canvas = _canvas.Get()) canvas->SetActive(isActive);
     if (!isActive) return;
-    const Game::Domain::GameModel* model = GameAccess::Model();
-    _shouldUseAds = (model ? model->CurHelicopter() : 0) <= 0;
+    _shouldUseAds = GameAccess::HelicopterStock() <= 0;
     if (!_shouldUseAds) return;
-    if (Engine::Button* button = _watchAdButton.Get()) {
-        const Morrow::MAX::MAXManager* ads = Morrow::MAX::MAXManager::Instance();
-        button->SetInteractable(ads && ads->IsRewardedReady());
-    }
+    if (Engine::Button* button = _watchAdButton.Get()) button->SetInteractable(GameAccess::IsRewardedReady());
     PlaceButtonOverHelicopter();
 }
 
 void HelicopterController::OnWatchAdButtonClicked() {
-    Game::Domain::GameModel* model = GameAccess::Model();
-    const int count = model ? model->CurHelicopter() : 0;
+    const int count = GameAccess::HelicopterStock();
     _shouldUseAds = count <= 0;
     // A helicopter (or an advert) is spent only on a use that will run: with serving running, a use
     // already running or no car waiting the use would end at once and the player would get nothing.
@@ -178,16 +171,14 @@ void HelicopterController::OnWatchAdButtonClicked() {
     const bool willRun = levelManager && levelManager->CanPerformHelicopterFeature();
     if (count > 0) {
         if (!willRun) return;
-        model->AddHelicopter(-1.f);
+        GameAccess::SpendHelicopter();
         PerformHelicopterFeature();
         return;
     }
-    Morrow::MAX::MAXManager* ads = Morrow::MAX::MAXManager::Instance();
-    if (!ads || !ads->IsRewardedReady() || !willRun) return;
-    Morrow::Firebase::FirebaseManager::EventSeeAd(GameAccess::LevelText(), std::to_string(GameAccess::GameId()),
-                                                  "powerup_helicopter", "reward");
+    if (!GameAccess::IsRewardedReady() || !willRun) return;
+    BoardEvents::Tell([](IBoardListener& listener) { listener.OnRewardedAdvertShown("powerup_helicopter"); });
     const Engine::Ref<HelicopterController> self(this);
-    ads->ShowRewardedVideo(
+    GameAccess::ShowRewardedVideo(
         [self] {
             if (HelicopterController* helicopter = self.Get()) helicopter->PerformHelicopterFeature();
         },

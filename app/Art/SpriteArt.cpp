@@ -126,7 +126,7 @@ void RegisterConfiguredNames(Engine::ImageRegistry& registry) {
         const std::string standard =
             PassengerSpriteName(static_cast<ColorType>(color), static_cast<CustomerState>(state),
                                 static_cast<CustomerFacingDirection>(facing));
-        if (name != standard) registry.SetMaker(name, [&registry, standard] { return registry.Find(standard); });
+        if (name != standard) registry.SetAlias(name, standard);
     }
 }
 

@@ -251,6 +251,24 @@ void GameModel::LevelUp(const float goldReward) {
     SaveGame();
 }
 
+void GameModel::SettleWin(const int challengeVehicles, const std::vector<int>& items, const float goldReward) {
+    ChallengeModel& challenge = _gameData.Challenge;
+    if (challengeVehicles > 0) {
+        challenge.Value += static_cast<float>(challengeVehicles);
+        if (const std::optional<ChallengeData> data = FindChallenge(challenge.Id)) {
+            if (challenge.RewardClaims.empty()) challenge.RewardClaims.assign(data->Rewards.size(), RewardClaim{});
+            SettleTiers(*data);
+        }
+    }
+    std::vector<int>& unlocks = _gameData.ItemUnlocks;
+    for (const int id : items)
+        if (std::find(unlocks.begin(), unlocks.end(), id) == unlocks.end()) unlocks.push_back(id);
+    ++_gameData.Level;
+    _gameData.Gold.Value += goldReward;
+    if (challengeVehicles > 0) challenge.SetChanged();
+    SaveGame();
+}
+
 void GameModel::SetSound(const bool value) {
     _gameData.IsSoundOn = value;
     SaveGame();

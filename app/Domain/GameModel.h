@@ -107,6 +107,10 @@ public:
     // Value never drops below what it was before the tier was reached; vehicles beyond the last
     // tier stay in Value for the next challenge. IdReward is the last tier reached (-1: none).
     void SetValueChallenge(int value);
+    // A won level, in one write: `challengeVehicles` added to the challenge (its tiers settled as
+    // SetValueChallenge does), the items unlocked, the level up and `goldReward` credited. A crash
+    // can leave the save before the win or after it, never in between.
+    void SettleWin(int challengeVehicles, const std::vector<int>& items, float goldReward);
     // Tier `idx` is reached and its reward not yet collected.
     bool IsTierClaimable(int idx) const;
     bool IsTierClaimed(int idx) const;

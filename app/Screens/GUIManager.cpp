@@ -2,7 +2,7 @@
 
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "app/Screens/PemmelAspectFitter.h"
 #include "app/Screens/ScreenBase.h"
 #include "engine/Ease.h"

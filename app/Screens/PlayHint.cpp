@@ -1,6 +1,8 @@
 #include "app/Screens/PlayHint.h"
 
 #include "app/Domain/GameModel.h"
+#include "app/GameManager.h"
+#include "app/Screens/PowerupPayment.h"
 #include "app/Screens/ScreenPlay.h"
 #include "board/GameAccess.h"
 #include "board/LevelManager.h"
@@ -31,9 +33,7 @@ const BoardLayout* Layout() {
     return layout;
 }
 
-void GiveBack() {
-    if (Game::Domain::GameModel* model = GameAccess::Model()) model->AddHint(1.f);
-}
+void GiveBack() { PowerupPayment::Refund(PowerupType::Hint); }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ CarController* SearchNow(HintSearch::Answer* answer) {
 }
 
 Engine::Task<> Run(const Engine::Ref<ScreenPlay> screen, const std::string source) {
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     Morrow::Firebase::FirebaseManager::EventUseHint(model ? model->CurLevelStr() : "", std::to_string(GameAccess::GameId()),
                                                     source);
     const BoardLayout* layout = Layout();
@@ -113,11 +113,6 @@ Engine::Task<> Run(const Engine::Ref<ScreenPlay> screen, const std::string sourc
         }
         co_return;
     }
-}
-
-void OnLevelLost() {
-    if (Game::Domain::GameModel* model = GameAccess::Model(); model && model->GiveFreeHintForLoss())
-        Engine::Log::Info("Hint: the first loss of level " + model->CurLevelStr() + " gives a hint");
 }
 
 }  // namespace Pemmel::GUI::PlayHint

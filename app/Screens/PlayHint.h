@@ -37,8 +37,6 @@ Engine::Task<> Run(Engine::Ref<ScreenPlay> screen, std::string source);
 // The same search, here and now on the calling thread (scripted play): the car to tap, or none when
 // no win is left or the board cannot be read; `answer` tells which.
 CarController* SearchNow(HintSearch::Answer* answer = nullptr);
-// The first loss of a level gives one hint (once per level); the play screen calls it on a loss.
-void OnLevelLost();
 
 }  // namespace PlayHint
 }  // namespace Pemmel::GUI

@@ -4,7 +4,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UIChallengeProgress.h"
-#include "board/GameAccess.h"
+#include "app/GameManager.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Ui/RectTransform.h"
@@ -34,7 +34,7 @@ void UIItemRewardChallenge::Setup(const int index, const Game::Domain::RewardDat
 }
 
 void UIItemRewardChallenge::UpdateStatus() {
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     const bool claimable = !_finished && model && model->IsTierClaimable(_index);
     const bool claimed = _finished || (model && model->IsTierClaimed(_index));
     if (Engine::Button* claim = _btnClaim.Get()) claim->GetGameObject().SetActive(claimable);
@@ -44,7 +44,7 @@ void UIItemRewardChallenge::UpdateStatus() {
 
 void UIItemRewardChallenge::OnClaimButtonClick() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundFX(SoundFXID::SOUND_UI_BUTTON_CLICK);
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     if (!model || _finished) return;
     // The model refuses a tier already collected: a second tap pays nothing.
     Engine::Transform* from = _btnClaim ? &_btnClaim->GetTransform() : nullptr;
@@ -59,7 +59,7 @@ void UIItemRewardChallenge::OnDestroy() { _watch.Stop(); }
 void PopupChallenge::OnActivated() {
     PopupBase::OnActivated();
     ScreenEvents::Popup("PopupChallenge");
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     const auto config = Game::Domain::ChallengeConfig::Load();
     const int id = model ? model->GameData().Challenge.Id : 0;
     std::optional<Game::Domain::ChallengeData> current = config ? config->Find(id) : std::nullopt;

@@ -27,15 +27,11 @@ using Game::Domain::GameModel;
 using Morrow::Firebase::FirebaseManager;
 
 std::string LevelStr() {
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     return model ? model->CurLevelStr() : std::string();
 }
 
 std::string GameIdStr() { return std::to_string(GameAccess::GameId()); }
-
-void SetGameId(const int value) {
-    if (GameManager* game = GameManager::Instance()) game->GameId = value;
-}
 
 const LevelConfig* Level() {
     LevelManager* board = LevelManager::Instance();
@@ -83,7 +79,7 @@ void PopupEndGame::Init(const bool isWin) {
     Bind();
     _isWin = isWin;
     _gameConfig = GameAccess::ConfigPtr();
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     const LevelConfig* level = Level();
     if (Engine::UiImage* light = _bgLight.Get()) {
         light->GetGameObject().SetActive(false);
@@ -125,25 +121,8 @@ void PopupEndGame::Init(const bool isWin) {
         OutOfSpace(Engine::Ref<PopupEndGame>(this)).Forget();
         return;
     }
-    SetGameId(0);
-    if (!model) return;
-    if (const auto challenge = Game::Domain::ChallengeConfig::Load()
-                                   ? Game::Domain::ChallengeConfig::Load()->Find(model->GameData().Challenge.Id)
-                                   : std::nullopt) {
-        LevelManager* board = LevelManager::Instance();
-        if (board) {
-            int counted = 0;
-            for (const auto& [carType, count] : board->ChallengeTempAtEnd()) {
-                for (const int wanted : challenge->ItemRequireType)
-                    if (static_cast<int>(carType) == wanted) counted += count.value;
-            }
-            if (counted > 0) model->SetValueChallenge(counted);
-        }
-    }
-    if (hasItems)
-        for (const int id : level->ItemRewards) model->SetItemUnlock(id);
-    // The reward is credited with the level-up: only the coins wait for Well Done.
-    model->LevelUp(_goldreward);
+    // The win itself is credited by its LevelOutcome once the popup is up: only the coins wait for
+    // Well Done.
 }
 
 Engine::Task<> PopupEndGame::OutOfSpace(const Engine::Ref<PopupEndGame> popup) {
@@ -171,7 +150,7 @@ Engine::Task<> PopupEndGame::BoardsAfter(const Engine::Ref<PopupEndGame> popup) 
 }
 
 bool PopupEndGame::DailyWarningDue() const {
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     const auto config = Game::Domain::ChallengeConfig::Load();
     if (!model || !config || !config->Find(model->GameData().Challenge.Id)) return false;
     // A device date before the saved day hides the warning until the date catches up.
@@ -180,7 +159,7 @@ bool PopupEndGame::DailyWarningDue() const {
 }
 
 void PopupEndGame::Showinfo() {
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     const LevelConfig* level = Level();
     LevelManager* board = LevelManager::Instance();
     // Boards whose condition fails hand over to the next one.
@@ -262,7 +241,7 @@ void PopupEndGame::SetActionContinue() {
             break;
         case 1: board->PayGoldOrWatchAds(); break;
         case 2:
-            if (GameModel* model = GameAccess::Model()) model->SetValueChallenge(3);
+            if (GameModel* model = GameManager::CurrentModel()) model->SetValueChallenge(3);
             board->PayGoldOrWatchAds();
             break;
         default: break;
@@ -282,7 +261,7 @@ void PopupEndGame::OnCloseButtonClick() {
         gui->ClearScreen();
         gui->SetScreen(GUIManager::MainScreenName);
     }
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     const bool inter = model && _gameConfig && static_cast<float>(model->CurLevel()) > _gameConfig->LevelShowInter - 1.f;
     Hide();
     if (Morrow::MAX::MAXManager* max = Morrow::MAX::MAXManager::Instance(); max && inter) max->ShowInterstitial([] {});
@@ -291,7 +270,7 @@ void PopupEndGame::OnCloseButtonClick() {
 void PopupEndGame::OnPlayOnButtonClick() {
     PlayClick();
     if (_settled || _isWin || _countBoard > 2) return;
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     const LevelConfig* level = Level();
     if (!model || !level) return;
     if (model->GetGold() < level->GoldRevive) {
@@ -354,7 +333,7 @@ void PopupEndGame::OnWellDoneButtonClick() {
         FadeToMain(Engine::Ref<PopupEndGame>(this), _goldreward).Forget();
         return;
     }
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     if (_goldreward > 0.f && model) {
         Engine::Transform* from = _iconWellDone ? &_iconWellDone->GetTransform() : nullptr;
         model->FlyGold(from, nullptr);

@@ -3,7 +3,9 @@
 
 #include "app/Domain/GameModel.h"
 #include "app/Screens/PopupManager.h"
+#include "app/Screens/PowerupPayment.h"
 #include "app/Screens/ScreenEvents.h"
+#include "app/GameManager.h"
 #include "board/GameAccess.h"
 #include "board/GameConfig.h"
 #include "board/LevelManager.h"
@@ -15,17 +17,6 @@
 #include "vehicles/CustomerLineController.h"
 
 namespace Pemmel::GUI {
-namespace {
-
-void SendPowerupEvent(const PowerupType type, const char* how) {
-    if (type == PowerupType::Hint) return;  // the hint sends its own event as it starts
-    const Game::Domain::GameModel* model = GameAccess::Model();
-    Morrow::Firebase::FirebaseManager::EventPowerup(static_cast<int>(type), model ? model->CurLevelStr() : "",
-                                                   std::to_string(GameAccess::GameId()), PercentLeft(), how);
-}
-
-}  // namespace
-
 std::string PopupPowerup::TitleOf(const PowerupType type) { return PowerupName(type); }
 
 std::string PopupPowerup::ContentOf(const PowerupType type) {
@@ -39,9 +30,7 @@ std::string PopupPowerup::ContentOf(const PowerupType type) {
     return "";
 }
 
-float PopupPowerup::PriceOf(const PowerupType type) {
-    return type == PowerupType::Hint ? GameAccess::Config().PriceHint : GameAccess::Config().PricePowerUp;
-}
+float PopupPowerup::PriceOf(const PowerupType type) { return PowerupPayment::Price(type); }
 
 void PopupPowerup::OnActivated() {
     PopupBase::OnActivated();
@@ -77,22 +66,14 @@ void PopupPowerup::RegisterUseButton(Engine::Ref<ScreenPlay> screen) {
 void PopupPowerup::OnUseGoldClick() {
     PlayClick();
     if (_acted) return;
-    Game::Domain::GameModel* model = GameAccess::Model();
-    if (!model) return;
-    const float price = PriceOf(_powerupType);
-    if (model->GetGold() < price) {
-        if (PopupManager* popups = PopupManager::Instance()) popups->GetPopup("PopupShop");
-        return;
-    }
     ScreenPlay* screen = _screen.Get();
+    bool tooPoor = false;
     // Gold is taken only for a power-up the board runs now.
-    if (!screen || !ScreenPlay::CanRunPowerup(_powerupType)) {
-        Engine::Log::Info(std::string(PowerupName(_powerupType)) + " cannot run now; no gold taken");
+    if (!PowerupPayment::WithGold(_powerupType, screen != nullptr, tooPoor)) {
+        if (PopupManager* popups = PopupManager::Instance(); popups && tooPoor) popups->GetPopup("PopupShop");
         return;
     }
     _acted = true;
-    SendPowerupEvent(_powerupType, "coin");
-    model->AddGold(-price);
     screen->RunPowerup(_powerupType, "coin");
     Hide();
 }
@@ -103,36 +84,20 @@ void PopupPowerup::OnUseAdsClick() {
     _acted = true;
     Morrow::MAX::MAXManager* max = Morrow::MAX::MAXManager::Instance();
     if (!max) {
-        Grant(_screen, _powerupType);
+        PowerupPayment::Grant(_screen, _powerupType);
     } else {
         Engine::Log::Info("Show Ads completed");
         if (max->IsRewardedReady()) {
-            const Game::Domain::GameModel* model = GameAccess::Model();
+            const Game::Domain::GameModel* model = GameManager::CurrentModel();
             Morrow::Firebase::FirebaseManager::EventSeeAd(model ? model->CurLevelStr() : "",
                                                          std::to_string(GameAccess::GameId()), "poup_powerup", "reward");
             // The completion holds only a handle to the screen: the popup is gone by then.
             max->ShowRewardedVideo(
-                [screen = _screen, type = _powerupType] {
-                    SendPowerupEvent(type, "iaa");
-                    Grant(screen, type);
-                },
+                [screen = _screen, type = _powerupType] { PowerupPayment::ByAdvert(type, screen); },
                 [] {}, [] {});
         }
     }
     Hide();
-}
-
-void PopupPowerup::Grant(const Engine::Ref<ScreenPlay> screen, const PowerupType type) {
-    if (ScreenPlay* s = screen.Get(); s && s->RunPowerup(type, "video")) return;
-    Game::Domain::GameModel* model = GameAccess::Model();
-    if (!model) return;
-    Engine::Log::Info(std::string(PowerupName(type)) + " could not run; kept in the stock");
-    switch (type) {
-        case PowerupType::Sort: model->AddSort(1.f); break;
-        case PowerupType::Shuffle: model->AddShuffle(1.f); break;
-        case PowerupType::Helicopter: model->AddHelicopter(1.f); break;
-        case PowerupType::Hint: model->AddHint(1.f); break;
-    }
 }
 
 }  // namespace Pemmel::GUI

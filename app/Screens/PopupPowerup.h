@@ -38,9 +38,6 @@ public:
     static float PriceOf(PowerupType type);
 
 private:
-    // The advert's reward: run it on the screen if it still takes it, else into the stock.
-    static void Grant(Engine::Ref<ScreenPlay> screen, PowerupType type);
-
     PowerupType _powerupType = PowerupType::Sort;
     Engine::Ref<ScreenPlay> _screen;
     bool _acted = false;

@@ -4,6 +4,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/ScreenEvents.h"
+#include "app/GameManager.h"
 #include "board/GameAccess.h"
 #include "monetization/FirebaseManager.h"
 #include "services/SoundManager.h"
@@ -48,7 +49,7 @@ void PopupSettings::Setup(const bool isGamePlay) {
         exit->OnClick.RemoveAllListeners();
         exit->OnClick.AddListener(*this, [this] { OnExitPlayButtonClick(); });
     }
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     _isSoundOn = !model || model->IsSoundOn();
     _isVibrateOn = !model || model->IsVibrateOn();
     UpdateValue();
@@ -69,7 +70,7 @@ void PopupSettings::UpdateValue() {
 
 void PopupSettings::OnSoundButtonClick() {
     _isSoundOn = !_isSoundOn;
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (model) model->SetSound(_isSoundOn);
     if (UIItemSettings* sound = _itemSound.Get()) sound->UpdateValue(_isSoundOn);
     ApplyVolumes(model ? model->IsSoundOn() : _isSoundOn);
@@ -79,7 +80,7 @@ void PopupSettings::OnSoundButtonClick() {
 
 void PopupSettings::OnVibrateButtonClick() {
     _isVibrateOn = !_isVibrateOn;
-    if (Game::Domain::GameModel* model = GameAccess::Model()) model->SetVibrate(_isVibrateOn);
+    if (Game::Domain::GameModel* model = GameManager::CurrentModel()) model->SetVibrate(_isVibrateOn);
     if (UIItemSettings* vibrate = _itemVibrate.Get()) vibrate->UpdateValue(_isVibrateOn);
     PlayClick();
 }
@@ -87,7 +88,7 @@ void PopupSettings::OnVibrateButtonClick() {
 void PopupSettings::OnExitPlayButtonClick() {
     if (_leaving) return;
     _leaving = true;
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     Morrow::Firebase::FirebaseManager::EventFinishLevel(model ? model->CurLevelStr() : "",
                                                        std::to_string(GameAccess::GameId()), "leave");
     PlayClick();

@@ -9,7 +9,6 @@
 #include "app/Screens/PopupSettings.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UIChallengeProgress.h"
-#include "board/GameAccess.h"
 #include "board/LevelManager.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
@@ -28,7 +27,7 @@ void UIItemOwned::Setup(const std::string* icon) {
 }
 
 void UICollectionView::UpdateCollectionItems() {
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     const auto items = Game::Domain::ItemsConfig::Load();
     const int k = static_cast<int>(_items.size());
     for (int j = 0; j < k; ++j) {
@@ -72,7 +71,7 @@ void ScreenMainGame::Bind() {
             if (PopupManager* popups = PopupManager::Instance()) popups->GetPopup("PopupChallenge");
         });
     }
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (Engine::Text* level = _txtLevel.Get()) level->SetText("Level " + (model ? model->CurLevelStr() : std::string("1")));
     for (std::size_t i = 0; i < _collectionViews.size(); ++i) {
         if (UICollectionView* view = _collectionViews[i].Get()) {
@@ -102,7 +101,7 @@ void ScreenMainGame::ShowGoldReward(const float value) {
     Engine::GameObject* fx = gui ? gui->RootFx.Get() : nullptr;
     if (!fx) {
         // Nowhere to show it: the counter still hears of the gold credited with the level-up.
-        if (Game::Domain::GameModel* model = GameAccess::Model()) model->FlyGold();
+        if (Game::Domain::GameModel* model = GameManager::CurrentModel()) model->FlyGold();
         return;
     }
     Engine::Text* label =
@@ -117,7 +116,7 @@ void ScreenMainGame::ShowGoldReward(const float value) {
 Engine::Task<> ScreenMainGame::PayGoldReward(const Engine::Ref<Engine::GameObject> label) {
     co_await Engine::Delay(1.0);
     Engine::GameObject* shown = label.Get();
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (model) model->FlyGold(shown ? &shown->GetTransform() : nullptr, nullptr);
     if (shown) shown->World().Destroy(shown);
 }
@@ -133,7 +132,7 @@ int ScreenMainGame::PagesInUse(const std::vector<int>& unlocks, const int slotsP
 }
 
 void ScreenMainGame::UpdateCollectionScene() {
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     const int pages = static_cast<int>(_collectionViews.size());
     const int slots = pages > 0 && _collectionViews.front() ? static_cast<int>(_collectionViews.front()->_items.size()) : 0;
     static const std::vector<int> none;

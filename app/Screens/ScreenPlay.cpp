@@ -4,6 +4,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/Domain/ItemsConfig.h"
 #include "app/GameManager.h"
+#include "app/LevelOutcome.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/MessageBox.h"
 #include "app/Screens/PopupEndGame.h"
@@ -11,6 +12,7 @@
 #include "app/Screens/PopupPowerup.h"
 #include "app/Screens/PopupSettings.h"
 #include "app/Screens/PlayHint.h"
+#include "app/Screens/PowerupPayment.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UIChallengeProgress.h"
 #include "app/Screens/UIResource.h"
@@ -57,7 +59,7 @@ void ScreenPlay::OnActive() {
         _inited = true;
     }
     HideMessageBox();
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (Engine::Text* level = _txtLevel.Get()) level->SetText("Level " + (model ? model->CurLevelStr() : std::string("1")));
     LevelManager* board = LevelManager::Instance();
     if (board) {
@@ -170,13 +172,8 @@ bool ScreenPlay::CanRunPowerup(const PowerupType type) {
 
 void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {
     PlayClick();
-    Game::Domain::GameModel* model = GameAccess::Model();
-    if (!model) return;
-    const int stock = type == PowerupType::Sort      ? model->CurSort()
-                      : type == PowerupType::Shuffle ? model->CurShuffle()
-                      : type == PowerupType::Hint    ? model->CurHint()
-                                                     : model->CurHelicopter();
-    if (stock <= 0) {
+    if (!GameManager::CurrentModel()) return;
+    if (PowerupPayment::Stock(type) <= 0) {
         PopupManager* popups = PopupManager::Instance();
         if (auto* popup = popups ? popups->Open<PopupPowerup>("PopupPowerup") : nullptr) {
             popup->Setup(type);
@@ -185,25 +182,13 @@ void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {
         return;
     }
     // The stock is spent only on a power-up the board runs now.
-    if (!CanRunPowerup(type) || (type == PowerupType::Hint && _hinting)) {
-        Engine::Log::Info(std::string(PowerupName(type)) + " cannot run now; the stock is kept");
+    if (type == PowerupType::Hint && _hinting) {
+        Engine::Log::Info("Hint cannot run now; the stock is kept");
         return;
     }
-    if (type == PowerupType::Hint) {  // its own event, sent as the hint starts
-        model->AddHint(-1.f);
-        RefreshHintStock();
-        RunPowerup(type, "free");
-        return;
-    }
-    Morrow::Firebase::FirebaseManager::EventPowerup(static_cast<int>(type), model->CurLevelStr(),
-                                                   std::to_string(GameAccess::GameId()), PercentLeft(), "free");
-    switch (type) {
-        case PowerupType::Sort: model->AddSort(-1.f); break;
-        case PowerupType::Shuffle: model->AddShuffle(-1.f); break;
-        case PowerupType::Helicopter: model->AddHelicopter(-1.f); break;
-        case PowerupType::Hint: break;
-    }
-    RunPowerup(type);
+    if (!PowerupPayment::FromStock(type)) return;
+    if (type == PowerupType::Hint) RefreshHintStock();
+    RunPowerup(type, "free");
 }
 
 bool ScreenPlay::RunPowerup(const PowerupType type, const char* source) {
@@ -242,10 +227,9 @@ Engine::Task<> ScreenPlay::RunFeature(const Engine::Ref<ScreenPlay> screen, cons
 }
 
 void ScreenPlay::RefreshHintStock() {
-    const Game::Domain::GameModel* model = GameAccess::Model();
     Engine::GameObject* object = _hintStatus.Get();
     if (!object) return;
-    const int stock = model ? model->CurHint() : 0;
+    const int stock = PowerupPayment::Stock(PowerupType::Hint);
     const auto& children = object->GetTransform().Children();
     if (children.size() > 0) children[0]->GetGameObject().SetActive(stock <= 0);
     if (children.size() > 1) {
@@ -286,14 +270,16 @@ std::string ScreenPlay::PercentText(const float fraction) {
 void ScreenPlay::ShowEndGamePopup(const bool isWin) {
     ScreenEvents::End(isWin);
     if (!isWin) {
-        PlayHint::OnLevelLost();
+        PowerupPayment::GiveHintForLoss();
         RefreshHintStock();
     }
     if (Engine::Button* again = _btnHintTryAgain.Get()) again->GetGameObject().SetActive(false);
     PopupManager* popups = PopupManager::Instance();
+    LevelOutcome outcome = LevelOutcome::Of(isWin, GameManager::Instance(), LevelManager::Instance());
     auto* popup = popups ? popups->Open<PopupEndGame>("PopupEndGame") : nullptr;
+    if (popup) popup->Init(isWin);
+    if (GameManager* game = GameManager::Instance()) outcome.Apply(*game);
     if (!popup) return;
-    popup->Init(isWin);
     if (SoundManager* sound = SoundManager::Instance())
         sound->PlaySoundFX(isWin ? SoundFXID::SOUND_WIN_POPUP : SoundFXID::SOUND_LOSE_POPUP);
 }

@@ -14,7 +14,7 @@
 // the player model, SoundManager, FirebaseManager.
 #pragma once
 
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "app/Screens/ScreenBase.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"

@@ -1,7 +1,7 @@
 #include "app/Screens/UIChallengeProgress.h"
 
 #include "app/Domain/ChallengeConfig.h"
-#include "board/GameAccess.h"
+#include "app/GameManager.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
 
@@ -14,7 +14,7 @@ using Game::Domain::ChallengeData;
 using Game::Domain::GameModel;
 
 std::optional<ChallengeData> UIChallengeProgress::CurrentChallenge() {
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     const auto config = ChallengeConfig::Load();
     if (!model || !config) return std::nullopt;
     return config->Find(model->GameData().Challenge.Id);
@@ -39,7 +39,7 @@ void UIChallengeProgress::ShowCompleted(const bool withRewardIcon) {
     }
     if (Engine::Text* label = _txtProgrees.Get()) label->SetText(CompletedText);
     if (!withRewardIcon) return;
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     const auto config = ChallengeConfig::Load();
     if (!model || !config) return;
     if (const auto previous = config->Find(model->GameData().Challenge.Id - 1)) {
@@ -50,7 +50,7 @@ void UIChallengeProgress::ShowCompleted(const bool withRewardIcon) {
 }
 
 void UIChallengeProgress::UpdateValue() {
-    GameModel* model = GameAccess::Model();
+    GameModel* model = GameManager::CurrentModel();
     if (!_data || !model) return;
     const auto& challenge = model->GameData().Challenge;
     const int tiers = static_cast<int>(_data->Rewards.size());

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "app/Core/Observable.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/Task.h"

@@ -1,7 +1,7 @@
 #include "app/Screens/UIResource.h"
 
 #include "app/Screens/PopupManager.h"
-#include "board/GameAccess.h"
+#include "app/GameManager.h"
 #include "engine/Math.h"
 #include "services/SoundManager.h"
 
@@ -30,7 +30,7 @@ void UIResource::Start() {
 void UIResource::OnDestroy() { _watch.Stop(); }
 
 float UIResource::CurrentAmount() const {
-    const GameModel* model = GameAccess::Model();
+    const GameModel* model = GameManager::CurrentModel();
     if (!model) return 0.f;
     switch (_type) {
         case ResourceType::Gold: return model->GetGold();

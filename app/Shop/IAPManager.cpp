@@ -5,7 +5,7 @@
 #include "app/Shop/PaymentSheet.h"
 #include "app/Shop/ShopConfig.h"
 #include "app/Domain/GameModel.h"
-#include "board/GameAccess.h"
+#include "app/GameManager.h"
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -281,7 +281,7 @@ void IAPManager::RestorePurchases() {
 void IAPManager::GrantFreePack() {
     const auto config = ShopConfig::Load();
     const IAPData* data = config ? config->Get(ProductKeyType::Watch_Ads_Golds) : nullptr;
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (!data || !model) {
         Engine::Log::Error("[IAPManager]: the free pack cannot be granted: no configuration or no player model");
         return;

@@ -20,7 +20,7 @@
 
 #include "app/Shop/IAPSettings.h"
 #include "app/Shop/IAPTypes.h"
-#include "board/Delegate.h"
+#include "engine/Delegate.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "monetization/IAPStoreClient.h"

@@ -82,7 +82,7 @@ bool IAPStoreListener::ProcessPurchase(const Morrow::IAP::StorePurchase& purchas
     if (item->productType != ProductType::Consumable) ownedProducts.insert(item->id);
     if (_confirming.count(purchase.TransactionId)) return true;  // delivered again while its confirmation is out
 
-    Game::Domain::GameModel* model = GameAccess::Model();
+    Game::Domain::GameModel* model = GameManager::CurrentModel();
     const auto config = ShopConfig::Load();
     const IAPData* data = config ? config->Get(item->productKeyType) : nullptr;
     if (!model || !data) {
@@ -142,7 +142,7 @@ Engine::Task<> IAPStoreListener::ConfirmLater(std::string transactionId, const i
 
 void IAPStoreListener::Report(const IAPItem& item, const Morrow::IAP::StorePurchase& purchase) {
     // Sent when the purchase completes, with its own transaction id; money as decimal text.
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     const GameManager* game = GameManager::Instance();
     const std::string currency = purchase.Currency.empty() && item.product ? item.product->IsoCurrencyCode : purchase.Currency;
     const std::int64_t micros = purchase.PriceMicros > 0 || !item.product ? purchase.PriceMicros : item.product->PriceMicros;

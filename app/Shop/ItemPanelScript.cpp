@@ -4,6 +4,7 @@
 #include "app/Shop/IAPCanvas.h"
 #include "app/Shop/IAPManager.h"
 #include "app/Shop/ItemRewardView.h"
+#include "app/GameManager.h"
 #include "board/GameAccess.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -74,7 +75,7 @@ void ItemPanelScript::BuyButton() {
         if (IAPCanvas* overlay = IAPManager::Overlay()) overlay->ShowMessage("Rewarded Video not ready");
         return;
     }
-    const Game::Domain::GameModel* model = GameAccess::Model();
+    const Game::Domain::GameModel* model = GameManager::CurrentModel();
     Morrow::Firebase::FirebaseManager::EventSeeAd(model ? model->CurLevelStr() : "", std::to_string(GameAccess::GameId()),
                                                  "shop", "reward");
     // The service grants the pack: the shop may be gone by the time the advert pays.

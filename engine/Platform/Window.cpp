@@ -176,6 +176,9 @@ void Window::HandleEvent(const SDL_Event& e, PointerQueue& pointers, WindowEvent
                 RefreshSize();
                 if (dw != _drawableWidth || dh != _drawableHeight) events.Resized = true;
             }
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                e.window.event == SDL_WINDOWEVENT_SHOWN)
+                events.Exposed = true;
             // A pointer held while the window loses focus would otherwise stay down for ever.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll(pointers);
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) events.FocusChanges.push_back(false);
@@ -244,6 +247,20 @@ WindowEvents Window::PollEvents(PointerQueue& pointers) {
 
 void Window::Present() {
     SDL_GL_SwapWindow(_window);
+    Pace();
+}
+
+double Window::FramePeriod() const { return _maxFps > 0 ? 1.0 / _maxFps : 0.0; }
+
+bool Window::WaitForEvent(double seconds) {
+    const int ms = static_cast<int>(std::max(seconds, 0.0) * 1000.0 + 0.5);
+    // A null event leaves what came in the queue for the next PollEvents.
+    const bool came = ms > 0 ? SDL_WaitEventTimeout(nullptr, ms) != 0 : SDL_PollEvent(nullptr) != 0;
+    _nextFrame = std::chrono::steady_clock::now();
+    return came;
+}
+
+void Window::Pace() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
     // A minimised window is drawn ten times a second: nobody sees it, and the game keeps its state.

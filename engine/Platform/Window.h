@@ -6,7 +6,8 @@
 // for a touch (SDL_TOUCH_MOUSEID) and the touch events it makes up for the mouse are both dropped.
 // Moves are reported only while a pointer is down; losing focus releases held pointers.
 // Frame pacing: vsync is off and Present() sleeps until the next frame is due (at most MaxFps), so an
-// idle game never spins a core. Works under the SDL "offscreen" driver (EGL, no X server) and Xvfb.
+// idle game never spins a core; a frame with nothing new shows nothing and may wait longer, for the
+// next event (WaitForEvent). Works under the SDL "offscreen" driver (EGL, no X server) and Xvfb.
 // Limits: one window; main thread only. Depends on SDL2 and libepoxy (only to report the context).
 #pragma once
 
@@ -43,6 +44,7 @@ struct WindowEvents {
     bool Quit = false;     // the window was closed or the program asked to end
     int BackPresses = 0;   // Android back key, or Escape on a desktop
     bool Resized = false;  // the drawable size changed; read DrawableWidth/Height
+    bool Exposed = false;  // the window's picture was lost (uncovered, restored) and must be drawn again
     // Focus gained (true) and lost (false), in the order they came: the game's foreground events.
     std::vector<bool> FocusChanges;
 };
@@ -62,6 +64,13 @@ public:
 
     // Shows the frame, then sleeps until the next one is due.
     void Present();
+    // Sleeps until the next frame is due, as Present does, without showing anything new.
+    void Pace();
+    // Waits up to `seconds` for an event (pointer, key, window) without taking it from the queue;
+    // true when one came. The frame's pacing starts again from the moment it returns.
+    bool WaitForEvent(double seconds);
+    // The period of a frame at the window's frame cap (0 without a cap).
+    double FramePeriod() const;
     void SetSize(int width, int height);
 
     int Width() const { return _width; }  // screen coordinates

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,7 +31,9 @@ struct Image {
 
 // Named images shared by the UI kit, the sprite art and the renderer. A picture may be registered as
 // the function that draws it: it is drawn the first time it is looked up, so art the game never shows
-// costs no memory. Main thread only (a maker runs on the thread that looks its picture up).
+// costs no memory; or it may be drawn ahead of its first showing, on worker threads (Prepare), so
+// that frame does not pay for it. Main thread only: a maker runs on the thread that looks its
+// picture up, or on a worker when prepared.
 class ImageRegistry {
 public:
     using Maker = std::function<std::shared_ptr<Image>()>;
@@ -40,6 +43,14 @@ public:
     void Set(const std::string& name, std::shared_ptr<Image> image);
     // Registers the function that draws the picture; it runs at the first Find of `name`.
     void SetMaker(const std::string& name, Maker maker);
+    // `name` is another name of the picture `target` (drawn once, under both names).
+    void SetAlias(const std::string& name, const std::string& target);
+    // Starts drawing the pictures of these names that only have makers, on a few worker threads;
+    // aliases are followed to their pictures first. A Find of one still being drawn waits for it.
+    // Only for makers that may run on another thread: they read nothing shared that changes.
+    void Prepare(const std::vector<std::string>& names);
+    // Waits until every prepared picture is drawn (tests, and before the registry goes).
+    void FinishPrepared();
     // The picture of that name, drawn now when only its maker was registered; nullptr when there is none.
     std::shared_ptr<Image> Find(const std::string& name);
     // Whether a picture of that name is registered, drawn or not (a press test that draws nothing).
@@ -49,9 +60,14 @@ public:
     // Every registered name, drawn or not, in no particular order.
     std::vector<std::string> Names() const;
 
+    ~ImageRegistry();
+
 private:
     std::unordered_map<std::string, std::shared_ptr<Image>> _images;
     std::unordered_map<std::string, Maker> _makers;
+    std::unordered_map<std::string, std::string> _aliases;
+    std::unordered_map<std::string, std::shared_future<std::shared_ptr<Image>>> _prepared;
+    std::vector<std::future<void>> _workers;
 };
 
 struct Rect {

@@ -1185,6 +1185,11 @@ void GLRenderer::EndFrame() {
     _stats = _current;
 }
 
+bool GLRenderer::Animating() const {
+    return std::any_of(_impl->Emitters.begin(), _impl->Emitters.end(),
+                       [](const auto& entry) { return !entry.second.Particles.empty(); });
+}
+
 GpuMemory GLRenderer::Memory() const {
     const Impl& m = *_impl;
     GpuMemory g;

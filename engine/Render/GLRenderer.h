@@ -80,6 +80,8 @@ public:
     GLRendererSettings& Settings() { return _settings; }
     int Samples() const { return _samples; }
     GpuMemory Memory() const;
+    // Whether particles are still in flight: they move on their own, so every frame is new.
+    bool Animating() const;
 
     struct Impl;
 

@@ -29,12 +29,20 @@ std::string Stem(const std::string& path) { return std::filesystem::path(path).s
 
 // ---- FontFace
 
-FontFace::FontFace(_TTF_Font* font, std::string stem, int pixelSize)
-    : _font(font), _imageName("font:" + stem + ":" + std::to_string(pixelSize)), _pixelSize(pixelSize) {
-    _ascent = static_cast<float>(TTF_FontAscent(font));
-    _descent = static_cast<float>(TTF_FontDescent(font));
-    _lineHeight = static_cast<float>(TTF_FontLineSkip(font));
-    TTF_SetFontKerning(font, 1);
+bool SharedFont::Select(int pixelSize) {
+    if (!Font) return false;
+    if (Size == pixelSize) return true;
+    if (TTF_SetFontSize(Font, pixelSize) != 0) return false;
+    Size = pixelSize;
+    return true;
+}
+
+FontFace::FontFace(SharedFont& font, std::string stem, int pixelSize)
+    : _shared(&font), _imageName("font:" + stem + ":" + std::to_string(pixelSize)), _pixelSize(pixelSize) {
+    _TTF_Font* f = Use();
+    _ascent = static_cast<float>(TTF_FontAscent(f));
+    _descent = static_cast<float>(TTF_FontDescent(f));
+    _lineHeight = static_cast<float>(TTF_FontLineSkip(f));
     _atlas = std::make_shared<Image>();
     _atlas->Width = AtlasWidthFor(pixelSize);
     _atlas->Height = 64;
@@ -43,16 +51,20 @@ FontFace::FontFace(_TTF_Font* font, std::string stem, int pixelSize)
     ImageRegistry::Shared().Set(_imageName, _atlas);
 }
 
-FontFace::~FontFace() {
-    if (_font) TTF_CloseFont(_font);
+FontFace::~FontFace() = default;
+
+_TTF_Font* FontFace::Use() {
+    if (!_shared->Select(_pixelSize)) Log::Error("UI fonts: cannot set " + _imageName + ": " + TTF_GetError());
+    return _shared->Font;
 }
 
 const Glyph& FontFace::GetGlyph(char32_t c) {
     auto it = _glyphs.find(c);
     if (it != _glyphs.end()) return it->second;
     char32_t shown = c;
-    if (!TTF_GlyphIsProvided32(_font, static_cast<Uint32>(c)))
-        shown = TTF_GlyphIsProvided32(_font, 0xFFFDu) ? U'\uFFFD' : U'?';
+    _TTF_Font* font = Use();
+    if (!TTF_GlyphIsProvided32(font, static_cast<Uint32>(c)))
+        shown = TTF_GlyphIsProvided32(font, 0xFFFDu) ? U'\uFFFD' : U'?';
     Glyph g = (shown == c) ? Rasterise(c) : GetGlyph(shown);
     return _glyphs.emplace(c, g).first->second;
 }
@@ -61,7 +73,7 @@ float FontFace::Kerning(char32_t left, char32_t right) {
     const auto key = std::make_pair(left, right);
     auto it = _kerning.find(key);
     if (it != _kerning.end()) return it->second;
-    const int k = TTF_GetFontKerningSizeGlyphs32(_font, static_cast<Uint32>(left), static_cast<Uint32>(right));
+    const int k = TTF_GetFontKerningSizeGlyphs32(Use(), static_cast<Uint32>(left), static_cast<Uint32>(right));
     const float v = static_cast<float>(k);
     _kerning.emplace(key, v);
     return v;
@@ -100,10 +112,11 @@ bool FontFace::Reserve(int w, int h, int& x, int& y) {
 
 Glyph FontFace::Rasterise(char32_t c) {
     Glyph g;
+    _TTF_Font* font = Use();
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(_font, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &advance) == 0)
+    if (TTF_GlyphMetrics32(font, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &advance) == 0)
         g.Advance = static_cast<float>(advance);
-    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(_font, static_cast<Uint32>(c), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(c), SDL_Color{255, 255, 255, 255});
     if (!rendered) return g;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(rendered);
@@ -166,6 +179,8 @@ Fonts& Fonts::Shared() {
 
 Fonts::~Fonts() {
     _faces.clear();
+    for (SharedFont& file : _files)
+        if (file.Font) TTF_CloseFont(file.Font);
     if (_ttfInitialised) TTF_Quit();
 }
 
@@ -230,13 +245,18 @@ FontFace* Fonts::Face(bool bold, float pixelSize) {
     auto it = _faces.find(key);
     if (it != _faces.end()) return it->second.get();
     const std::string& path = _paths[bold ? 1 : 0];
-    _TTF_Font* font = TTF_OpenFont(path.c_str(), bucket);
-    if (!font) {
-        Log::Error("UI fonts: cannot open " + path + ": " + TTF_GetError());
-        _faces.emplace(key, nullptr);
-        return nullptr;
+    SharedFont& file = _files[bold ? 1 : 0];
+    if (!file.Font) {
+        file.Font = TTF_OpenFont(path.c_str(), bucket);
+        if (!file.Font) {
+            Log::Error("UI fonts: cannot open " + path + ": " + TTF_GetError());
+            _faces.emplace(key, nullptr);
+            return nullptr;
+        }
+        file.Size = bucket;
+        TTF_SetFontKerning(file.Font, 1);
     }
-    auto face = std::make_unique<FontFace>(font, Stem(path), bucket);
+    auto face = std::make_unique<FontFace>(file, Stem(path), bucket);
     FontFace* raw = face.get();
     _faces.emplace(key, std::move(face));
     return raw;

@@ -2,9 +2,11 @@
 // renderer draws glyph quads from, and the metrics text layout needs (advances, kerning, ascent,
 // descent, line height).
 //
-// One face per style and pixel size; sizes are rounded up to a few buckets (every size to 32 px, then
-// steps of 4, 8 and 16 up to 256 px) so scaling and auto-sized labels do not make a face per
-// fraction; a text whose size matches its bucket is drawn pixel for pixel. Glyphs are rasterised on
+// Each font file is opened once, with one set of tables, and serves every size: a face is a style at
+// one pixel size with its own glyphs and atlas, and sets the shared font to its size before it asks
+// it anything. Sizes are rounded up to a few buckets (every size to 32 px, then steps of 4, 8 and 16
+// up to 256 px) so scaling and auto-sized labels do not make a face per fraction; a text whose size
+// matches its bucket is drawn pixel for pixel. Glyphs are rasterised on
 // first use into the face's atlas, registered in the ImageRegistry as "font:<file stem>:<size>"
 // (for example "font:DejaVuSans-Bold:48"); the atlas grows upwards and bumps its Version when glyphs
 // are added, so UVs are taken from the atlas's current size at draw time. Atlas pixels are white with
@@ -40,9 +42,18 @@ struct Glyph {
     int BearingTop = 0;   // ink's top edge above the baseline
 };
 
+// One open font file, shared by the faces of its style; remembers the size it is set to.
+struct SharedFont {
+    _TTF_Font* Font = nullptr;
+    int Size = 0;
+    // Sets the font to `pixelSize` unless it is already; false when the font refuses it.
+    bool Select(int pixelSize);
+};
+
 class FontFace {
 public:
-    FontFace(_TTF_Font* font, std::string stem, int pixelSize);
+    // `font` outlives the face (the Fonts that own both close the face first).
+    FontFace(SharedFont& font, std::string stem, int pixelSize);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -64,7 +75,9 @@ private:
     Glyph Rasterise(char32_t c);
     bool Reserve(int w, int h, int& x, int& y);
 
-    _TTF_Font* _font;
+    _TTF_Font* Use();
+
+    SharedFont* _shared;
     std::string _imageName;
     int _pixelSize;
     float _ascent = 0.f, _descent = 0.f, _lineHeight = 0.f;
@@ -96,6 +109,7 @@ private:
     bool _ttfInitialised = false;
     std::string _error;
     std::string _paths[2];  // regular, bold
+    SharedFont _files[2];   // opened at the first face of the style
     std::map<std::pair<bool, int>, std::unique_ptr<FontFace>> _faces;
 };
 

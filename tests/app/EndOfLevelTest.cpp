@@ -5,7 +5,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "app/Screens/MessageBox.h"
 #include "app/Screens/PopupEndGame.h"
 #include "app/Screens/PopupManager.h"
@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <string>
 #include <thread>
@@ -311,6 +312,26 @@ TEST_F(ScreensOnBoardTest, AWinCountsTheChallengesVehiclesAndUnlocksTheItemsOnce
     End(true);
     EXPECT_EQ(Model().ItemUnlocks(), (std::vector<int>{5, 3}));
     EXPECT_EQ(Model().GameData().Challenge.Value, 2.f);
+}
+
+// The game dies right after the first write of a win that holds any of it and starts again from
+// that save: the win must be all there (level up, gold, challenge), or the level is replayed and
+// its vehicles are counted for the challenge a second time.
+TEST_F(ScreensOnBoardTest, ACrashAfterAWinsFirstWriteNeverCountsTheChallengeTwice) {
+    Start(1, 40.f);
+    const float reward = Board()->GetLevelConfig()->GoldReward;
+    Board()->SetValueChallenge(CarType::Slot4);
+    Board()->SetValueChallenge(CarType::Slot4);  // challenge 0 counts cars of four seats
+    std::optional<Game::Domain::GameData> restartedFrom;
+    GameModel::SetSaveObserver([&restartedFrom](const Game::Domain::GameData& data) {
+        if (!restartedFrom && (data.Level != 0 || data.Challenge.Value != 0.f)) restartedFrom = data;
+    });
+    End(true);
+    GameModel::SetSaveObserver(nullptr);
+    ASSERT_TRUE(restartedFrom) << "the win was never written";
+    EXPECT_EQ(restartedFrom->Level, 1) << "the save holds the challenge's count but not the level it was won on";
+    EXPECT_EQ(restartedFrom->Challenge.Value, 2.f);
+    EXPECT_EQ(restartedFrom->Gold.Value, 40.f + reward);
 }
 
 // Without collection items the win panel tells its gold, Well Done flies it and the next level

@@ -3,7 +3,7 @@
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "app/Screens/MessageBox.h"
 #include "app/Screens/PopupBase.h"
 #include "app/Screens/PopupManager.h"

@@ -4,7 +4,7 @@
 #include "app/GameManager.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/PemmelAspectFitter.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "app/Screens/PemmelUtils.h"
 #include "app/Screens/PopupBase.h"
 #include "app/Screens/PopupManager.h"

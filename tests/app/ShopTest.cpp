@@ -32,7 +32,7 @@
 #include "monetization/AppOpenAdController.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/MAXManager.h"
-#include "platform/InProcessTransport.h"
+#include "support/InProcessTransport.h"
 #include "services/SoundManager.h"
 #include "support/BackendRequests.h"
 #include "support/HeadlessWorld.h"
@@ -292,13 +292,18 @@ TEST_F(ShopTest, StartDeliversPendingPurchasesAgainAndConfirmsThoseTheSaveHoldsW
         Morrow::Firebase::FirebaseManager::UserID();
         return Engine::Settings::GetString("IdGuid");
     }();
+    // Bought through the game's own session, as the earlier run did.
     auto purchase = [&] {
-        Backend::Request r;
+        Platform::HttpRequest r;
         r.Method = "POST";
         r.Path = "/v1/store/purchase";
         r.Body = nlohmann::json{{"account", account}, {"product_id", "corvane.coins.small"}}.dump();
-        const auto reply = backend->Handle(r);
-        return nlohmann::json::parse(reply.Answer.Body)["transactions"][0]["id"].get<std::string>();
+        std::string id;
+        Platform::Services::Send(r, [&id](const Platform::HttpResult& res) {
+            id = nlohmann::json::parse(res.Body)["transactions"][0]["id"].get<std::string>();
+        });
+        Until([&id] { return !id.empty(); });
+        return id;
     };
     const std::string granted = purchase(), notGranted = purchase();
     ASSERT_EQ(Model().GrantPurchase(granted, ShopConfig::Load()->Get(ProductKeyType::Small_Coins_Pack)->Rewards),

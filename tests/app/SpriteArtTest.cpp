@@ -248,6 +248,38 @@ TEST_F(SpriteArtTest, PicturesDrawnOnDemandMatchThoseDrawnAllAtOnce) {
     EXPECT_EQ(Engine::Random::Shared().NextU32(), Engine::Random(1234).NextU32());
 }
 
+// A level's pictures are drawn on worker threads while it sets up: the same pixels as drawn all at
+// once, whether the look-up finds them done or waits for them, and no draw from the random sequence.
+TEST_F(SpriteArtTest, PicturesDrawnAheadOnWorkersMatchThoseDrawnAllAtOnce) {
+    Engine::Random::Shared().Seed(1234);
+    Engine::ImageRegistry ahead;
+    Art::RegisterAll(ahead);
+    std::vector<std::string> level;
+    for (const ColorType colour : {ColorType::Red, ColorType::Blue, ColorType::Yellow}) {
+        level.push_back(Art::SymbolName(colour));
+        for (int pose = 0; pose < 12; ++pose)
+            level.push_back(Art::PassengerSpriteName(colour, static_cast<CustomerState>(pose / 4),
+                                                     static_cast<CustomerFacingDirection>(pose % 4)));
+    }
+    ahead.Prepare(level);
+    EXPECT_TRUE(ahead.All().empty()) << "the workers' pictures are handed over at their look-up";
+    // The first looked up at once (most likely still being drawn), the rest once all are done.
+    const auto first = ahead.Find(level.back());
+    ahead.FinishPrepared();
+    for (const std::string& name : level) {
+        const auto made = ahead.Find(name);
+        const auto all = _registry->Find(name);
+        ASSERT_NE(made, nullptr) << name;
+        ASSERT_NE(all, nullptr) << name;
+        EXPECT_EQ(made->Width, all->Width) << name;
+        EXPECT_TRUE(made->Rgba == all->Rgba) << name << " came out different";
+        EXPECT_TRUE(made->Releasable) << name;
+    }
+    EXPECT_EQ(first, ahead.Find(level.back()));
+    EXPECT_EQ(ahead.All().size(), level.size()) << "nothing else was drawn";
+    EXPECT_EQ(Engine::Random::Shared().NextU32(), Engine::Random(1234).NextU32());
+}
+
 TEST(SpriteArtConfigTest, PicturesAreAlsoRegisteredUnderTheNamesAConfigGivesThem) {
     const char* base = std::getenv("CORVANE_TEST_TMP");
     const fs::path root = (base && *base ? fs::path(base) : fs::temp_directory_path()) / "sprite-art-config";

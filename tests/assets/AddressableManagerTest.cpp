@@ -127,6 +127,25 @@ TEST_F(ManagerTest, ACutBodyIsResumedWhereItStoppedWithARangeRequest) {
     EXPECT_FALSE(std::filesystem::exists(part));
 }
 
+// A link under the part's name (to a file of the player's) is never written through: it is
+// removed, and the bundle arrives in a part file of its own.
+TEST_F(ManagerTest, APartFileThatIsALinkIsNeverWrittenThrough) {
+    const auto catalog = Build(Label("linked", 1, 50'000));
+    const std::string bundle = catalog.Entries[0].Bundle;
+    Serve("{}");
+    Configure();
+    std::filesystem::create_directories(data / "content-partial");
+    const auto victim = data / "keep.txt";
+    std::ofstream(victim) << "the player's save";
+    const auto part = data / "content-partial" / (bundle + ".part");
+    std::filesystem::create_symlink(victim, part);
+    const Download d = RunDownload("linked");
+    EXPECT_EQ(TestSupport::ReadAll(victim), "the player's save");
+    EXPECT_FALSE(std::filesystem::is_symlink(part));
+    ASSERT_TRUE(d.Failures.empty()) << d.Failures.front();  // the next try starts a part of its own
+    EXPECT_EQ(Sha256::OfFile(data / "content" / bundle), bundle);
+}
+
 TEST_F(ManagerTest, ACutOnceIsResumedWithinTheSameDownload) {
     const auto catalog = Build(Label("once", 1, 80'000));
     Serve(R"({"content": {"cut": [{"file": "*", "after_bytes": 20000, "times": 1}]}})");

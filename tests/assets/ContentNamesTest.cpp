@@ -149,6 +149,13 @@ TEST_F(ContentCliTest, PrecheckDownloadAndVerifyALabel) {
     const Ran missing = Cli("download scenery" + Label());
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_NE(missing.Out.find("HTTP 404"), std::string::npos) << missing.Out;
+    // Nothing cached: verify says how many are missing and fails.
+    const Ran none = Cli("verify scenery" + Label());
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_NE(none.Out.find("0 of " + std::to_string(catalog->BundlesOf("scenery").size()) + " bundles of 'scenery' cached, " +
+                            std::to_string(catalog->BundlesOf("scenery").size()) + " not cached"),
+              std::string::npos)
+        << none.Out;
     EXPECT_EQ(Cli("download ../x" + Label()).Exit, 2);
 }
 

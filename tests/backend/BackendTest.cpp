@@ -2,6 +2,7 @@
 // the stand-alone server started on a free port.
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
+#include "backend/Sqlite.h"
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/JsonFile.h"
 #include "platform/HttpTransport.h"
@@ -25,6 +26,7 @@ namespace {
 
 using nlohmann::json;
 using TestSupport::Get;
+using TestSupport::As;
 using TestSupport::Post;
 using TestSupport::ScenarioOf;
 
@@ -134,24 +136,24 @@ TEST(BackendTest, BadScenarioFileIsRefusedWithItsNameAndNeverWaitedOn) {
 TEST(BackendTest, EachEventIsStoredOnceHoweverOftenItIsSent) {
     auto b = MemoryBackend();
     for (int i = 0; i < 3; ++i) {
-        const Backend::Reply r = b->Handle(Post("/v1/analytics/events", Batch("install-a", {1, 2, 3})));
+        const Backend::Reply r = b->Handle(As(*b, "install-a", Post("/v1/analytics/events", Batch("install-a", {1, 2, 3}))));
         ASSERT_EQ(r.Answer.Status, 200);
         EXPECT_EQ(json::parse(r.Answer.Body)["acknowledged"], json::array({1, 2, 3}));
     }
-    b->Handle(Post("/v1/analytics/events", Batch("install-b", {1})));
+    b->Handle(As(*b, "install-b", Post("/v1/analytics/events", Batch("install-b", {1}))));
     EXPECT_EQ(b->StoredEventCount(), 4);
     EXPECT_EQ(b->StoredEventCount("install-a", 2), 1);
 }
 
 TEST(BackendTest, UntrustedRequestsAreRefusedWithoutHarm) {
     auto b = MemoryBackend();
-    EXPECT_EQ(b->Handle(Post("/v1/analytics/events", Batch("a'; DROP TABLE events; --", {1}))).Answer.Status, 400);
+    EXPECT_EQ(b->Handle(As(*b, "i", Post("/v1/analytics/events", Batch("a'; DROP TABLE events; --", {1})))).Answer.Status, 400);
     Backend::Request garbage = Post("/v1/analytics/events", {});
     garbage.Body = "{not json";
-    EXPECT_EQ(b->Handle(garbage).Answer.Status, 400);
+    EXPECT_EQ(b->Handle(As(*b, "i", garbage)).Answer.Status, 400);
     // An event without a usable name is acknowledged as rejected, so it is not sent for ever.
     json bad = {{"install_id", "i"}, {"events", {{{"seq", 5}, {"name", ""}}, {{"name", "no seq"}}}}};
-    const json answer = json::parse(b->Handle(Post("/v1/analytics/events", bad)).Answer.Body);
+    const json answer = json::parse(b->Handle(As(*b, "i", Post("/v1/analytics/events", bad))).Answer.Body);
     EXPECT_EQ(answer["rejected"], json::array({5}));
     EXPECT_EQ(answer["acknowledged"], json::array({5}));
     EXPECT_EQ(b->StoredEventCount(), 0);
@@ -164,7 +166,7 @@ TEST(BackendTest, UntrustedRequestsAreRefusedWithoutHarm) {
         const std::string brackets(300000, '[');
         deep.Body = R"({"install_id": "i", "events": [{"seq": 9, "name": "n", "params": {"p": )" + brackets +
                     std::string(300000, ']') + "}}]}";
-        EXPECT_EQ(b->Handle(deep).Answer.Status, 400) << path;
+        EXPECT_EQ(b->Handle(As(*b, "i", deep)).Answer.Status, 400) << path;
     }
     EXPECT_EQ(b->StoredEventCount(), 0);
     EXPECT_TRUE(Engine::JsonNestingWithin(R"({"a": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"[[["})", 2));
@@ -175,16 +177,21 @@ TEST(BackendTest, SignInFirstOpenCrashAndAdFill) {
     auto b = MemoryBackend(ScenarioOf(R"({"ads":{"rewarded":{"fill_rate":0}, "interstitial":{"revenue_micros":2500,
         "network":"Gull Ads"}}})"));
     const json user1 = json::parse(b->Handle(Post("/v1/auth/anonymous", {{"install_id", "i1"}})).Answer.Body);
-    const json user2 = json::parse(b->Handle(Post("/v1/auth/anonymous", {{"install_id", "i1"}})).Answer.Body);
+    Backend::Request again = Post("/v1/auth/anonymous", {{"install_id", "i1"}});
+    again.Headers["authorization"] = "Bearer " + user1["token"].get<std::string>();
+    const json user2 = json::parse(b->Handle(again).Answer.Body);
     EXPECT_FALSE(user1["user_id"].get<std::string>().empty());
-    EXPECT_EQ(user1, user2);  // the same install signs in as the same user
+    EXPECT_EQ(user1["user_id"], user2["user_id"]);  // the same install signs in as the same user
+    EXPECT_NE(user1["token"], user2["token"]);      // with a new token
+    EXPECT_EQ(user1["token"].get<std::string>().size(), 64u);  // 256 random bits
 
-    EXPECT_TRUE(json::parse(b->Handle(Post("/v1/attribution/first-open", {{"install_id", "i1"}, {"device_id", "d"}})).Answer.Body)["first"]);
-    EXPECT_FALSE(json::parse(b->Handle(Post("/v1/attribution/first-open", {{"install_id", "i1"}, {"device_id", "d"}})).Answer.Body)["first"]);
+    const auto firstOpen = [&] { return As(*b, "i2", Post("/v1/attribution/first-open", {{"install_id", "i2"}, {"device_id", "d"}})); };
+    EXPECT_TRUE(json::parse(b->Handle(firstOpen()).Answer.Body)["first"]);
+    EXPECT_FALSE(json::parse(b->Handle(firstOpen()).Answer.Body)["first"]);
 
-    const json crash = {{"install_id", "i1"}, {"report_id", "r1"}, {"fatal", true}, {"message", "boom"}};
-    EXPECT_EQ(b->Handle(Post("/v1/crash", crash)).Answer.Status, 201);
-    EXPECT_EQ(b->Handle(Post("/v1/crash", crash)).Answer.Status, 201);
+    const json crash = {{"install_id", "i2"}, {"report_id", "r1"}, {"fatal", true}, {"message", "boom"}};
+    EXPECT_EQ(b->Handle(As(*b, "i2", Post("/v1/crash", crash))).Answer.Status, 201);
+    EXPECT_EQ(b->Handle(As(*b, "i2", Post("/v1/crash", crash))).Answer.Status, 201);
     EXPECT_EQ(b->CrashReportCount(), 1);
 
     const json fill = json::parse(b->Handle(Get("/v1/ads/fill", {{"format", "interstitial"}, {"unit", "inter-1"}})).Answer.Body);
@@ -192,6 +199,82 @@ TEST(BackendTest, SignInFirstOpenCrashAndAdFill) {
     EXPECT_EQ(fill["network"], "Gull Ads");
     EXPECT_EQ(fill["revenue_micros"], 2500);
     EXPECT_FALSE(json::parse(b->Handle(Get("/v1/ads/fill", {{"format", "rewarded"}, {"unit", "rw-1"}})).Answer.Body)["filled"]);
+}
+
+// Who may do what: a session speaks for its own install and that install's store account only.
+TEST(BackendTest, SessionsSpeakOnlyForTheirOwnInstallAndAccount) {
+    auto b = MemoryBackend();
+    const std::string a = TestSupport::SignIn(*b, "install-a"), other = TestSupport::SignIn(*b, "install-b");
+    b->SetTokenLifetime(std::chrono::seconds(0));
+    const std::string expired = TestSupport::SignIn(*b, "install-c");
+    b->SetTokenLifetime(std::chrono::hours(24));
+    const auto with = [](Backend::Request r, const std::string& token) {
+        if (!token.empty()) r.Headers["authorization"] = "Bearer " + token;
+        return r;
+    };
+    // A's account and one of its transactions, and a report of A's.
+    const json bought = json::parse(
+        b->Handle(with(Post("/v1/store/purchase", {{"account", "account-a"}, {"product_id", "corvane.coins.small"}}), a)).Answer.Body);
+    const std::string txn = bought["transactions"][0]["id"];
+    b->Handle(with(Post("/v1/store/purchase", {{"account", "account-b"}, {"product_id", "corvane.coins.small"}}), other));
+    ASSERT_EQ(b->Handle(with(Post("/v1/crash", {{"install_id", "install-a"}, {"report_id", "report-a"}}), a)).Answer.Status, 201);
+    struct Case {
+        const char* Name;
+        Backend::Request Request;
+        int Status;
+    };
+    const Case cases[] = {
+        {"no token", Post("/v1/analytics/events", Batch("install-a", {1})), 401},
+        {"a token nobody issued", with(Post("/v1/analytics/events", Batch("install-a", {1})), std::string(64, 'f')), 401},
+        {"an expired token", with(Post("/v1/analytics/events", Batch("install-c", {1})), expired), 401},
+        {"another install's events", with(Post("/v1/analytics/events", Batch("install-a", {1})), other), 403},
+        {"another install's crash report", with(Post("/v1/crash", {{"install_id", "install-a"}, {"report_id", "r9"}}), other), 403},
+        {"another install's report id", with(Post("/v1/crash", {{"install_id", "install-b"}, {"report_id", "report-a"}}), other), 403},
+        {"another install's first open", with(Post("/v1/attribution/first-open", {{"install_id", "install-a"}}), other), 403},
+        {"another install's conversion data", with(Get("/v1/attribution/conversion", {{"install_id", "install-a"}}), other), 403},
+        {"another account's pending list", with(Get("/v1/store/pending", {{"account", "account-a"}}), other), 403},
+        {"another account's restore", with(Post("/v1/store/restore", {{"account", "account-a"}}), other), 403},
+        {"a purchase for another account", with(Post("/v1/store/purchase", {{"account", "account-a"}, {"product_id", "corvane.coins.small"}}), other), 403},
+        {"another account's transaction", with(Post("/v1/store/confirm", {{"account", "account-b"}, {"transaction_id", txn}}), other), 403},
+        {"the store without a token", Get("/v1/store/pending", {{"account", "account-a"}}), 401},
+        {"sign-in with a known install id and no token", Post("/v1/auth/anonymous", {{"install_id", "install-a"}}), 409},
+        {"sign-in with a known install id and another's token", with(Post("/v1/auth/anonymous", {{"install_id", "install-a"}}), other), 409},
+        {"the install's own pending list", with(Get("/v1/store/pending", {{"account", "account-a"}}), a), 200},
+        {"the install's own events", with(Post("/v1/analytics/events", Batch("install-a", {1})), a), 200},
+    };
+    for (const Case& c : cases) EXPECT_EQ(b->Handle(c.Request).Answer.Status, c.Status) << c.Name << ": " << b->Handle(c.Request).Answer.Body;
+    EXPECT_EQ(b->StoreTransactionCount("confirmed"), 0);
+
+    // A known (install, seq) with another body is rejected, never acknowledged; the first stands.
+    json changed = Batch("install-a", {1, 2});
+    changed["events"][0]["params"]["level"] = "99";
+    const json answer = json::parse(b->Handle(with(Post("/v1/analytics/events", changed), a)).Answer.Body);
+    EXPECT_EQ(answer["acknowledged"], json::array({2}));
+    EXPECT_EQ(answer["rejected"], json::array({1}));
+    EXPECT_EQ(b->StoredEventCount("install-a", 1), 1);
+
+    // The expired token still renews its own install's session (the refresh), and the renewal
+    // ends the token before it.
+    const std::string renewed = TestSupport::SignIn(*b, "install-c", expired);
+    EXPECT_EQ(b->Handle(with(Post("/v1/analytics/events", Batch("install-c", {1})), renewed)).Answer.Status, 200);
+    const std::string newer = TestSupport::SignIn(*b, "install-c", renewed);
+    EXPECT_EQ(b->Handle(with(Post("/v1/analytics/events", Batch("install-c", {2})), renewed)).Answer.Status, 401);
+    EXPECT_EQ(b->Handle(with(Post("/v1/analytics/events", Batch("install-c", {2})), newer)).Answer.Status, 200);
+}
+
+// A database that cannot grow (as on a full disk) says so, which is how the backend names the cause.
+TEST(BackendTest, AWriteThatFindsNoRoomIsToldApartFromOtherFailures) {
+    Sql::Database db;
+    std::string error;
+    ASSERT_TRUE(db.OpenMemory(&error)) << error;
+    ASSERT_TRUE(db.Exec("CREATE TABLE t (x TEXT)"));
+    EXPECT_FALSE(db.Exec("INSERT INTO nowhere VALUES (1)"));
+    EXPECT_FALSE(db.Full());
+    ASSERT_TRUE(db.Exec("PRAGMA max_page_count = 3"));
+    bool failed = false;
+    for (int i = 0; i < 100 && !failed; ++i) failed = !db.Exec("INSERT INTO t VALUES (printf('%.*c', 4000, 'x'))");
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(db.Full());
 }
 
 // Over HTTP: a real server on a free port and the game's transport, results through the main-thread queue.
@@ -261,6 +344,25 @@ TEST_F(HttpBackendTest, ETagRoundTripAndNeverAnsweringEndpointTimesOut) {
     EXPECT_LT(ms, 2500.0);
 }
 
+// Each answer is capped while it arrives (no answer past the cap), and a request may take a larger one.
+TEST_F(HttpBackendTest, AnswersPastTheCapAreRefusedWhileTheyArrive) {
+    Start("{}");
+    const auto dir = TestSupport::MakeTempDir("big-answer");
+    std::ofstream(dir / "catalog.json", std::ios::binary) << std::string(3 << 20, ' ') << "{}";
+    backend.SetContentDirectory(dir);
+    transport = std::make_unique<Platform::HttpTransport>(server->Url(), 1, std::size_t{1} << 20);
+    Platform::HttpRequest r;
+    r.Path = "/content/catalog.json";
+    const Platform::HttpResult capped = Send(r);
+    EXPECT_EQ(capped.Status, 0);
+    EXPECT_NE(capped.Error.find("larger than 1048576 bytes"), std::string::npos) << capped.Error;
+    r.MaxAnswerBytes = std::size_t{4} << 20;
+    const Platform::HttpResult taken = Send(r);
+    EXPECT_EQ(taken.Status, 200);
+    EXPECT_EQ(taken.Body.size(), (std::size_t{3} << 20) + 2);
+    EXPECT_TRUE(taken.Json && taken.Json->is_object());  // parsed on the worker
+}
+
 TEST_F(HttpBackendTest, UnreachableServerIsANoAnswerResult) {
     Start("{}");
     const std::string url = server->Url();
@@ -309,9 +411,20 @@ TEST(ServicesToolTest, ServesOnAFreePortKeepsEventsAndEndsCleanlyOnSigterm) {
     {
         Platform::HttpTransport transport("http://127.0.0.1:" + std::to_string(port));
         std::optional<int> status;
+        Platform::HttpRequest signIn;
+        signIn.Method = "POST";
+        signIn.Path = "/v1/auth/anonymous";
+        signIn.Body = R"({"install_id":"tool-install"})";
+        std::string token;
+        transport.Send(signIn, [&token](const Platform::HttpResult& res) { token = res.JsonBody().value("token", "-"); });
+        for (int i = 0; i < 2000 && token.empty(); ++i) {
+            Engine::MainThreadQueue::Shared().Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         Platform::HttpRequest r;
         r.Method = "POST";
         r.Path = "/v1/analytics/events";
+        r.Headers["Authorization"] = "Bearer " + token;
         r.Body = Batch("tool-install", {1, 2}).dump();
         transport.Send(r, [&status](const Platform::HttpResult& res) { status = res.Status; });
         transport.Send(r, [](const Platform::HttpResult&) {});

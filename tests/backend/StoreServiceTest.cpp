@@ -24,8 +24,14 @@ using TestSupport::Get;
 using TestSupport::Post;
 using TestSupport::ScenarioOf;
 
+// Each account's calls come from an install of its own, signed in.
 json Answer(Backend::ServiceBackend& b, const Backend::Request& r, int status = 200) {
-    const Backend::Reply reply = b.Handle(r);
+    std::string account = r.Query.count("account") ? r.Query.at("account") : std::string();
+    if (const json body = json::parse(r.Body.empty() ? "{}" : r.Body, nullptr, false);
+        body.is_object() && body.contains("account") && body["account"].is_string())
+        account = body["account"].get<std::string>();
+    const std::string install = "store-" + (Backend::IsSafeId(account) ? account : std::string("anyone"));
+    const Backend::Reply reply = b.Handle(TestSupport::As(b, install, r));
     EXPECT_EQ(reply.Answer.Status, status) << r.Path << " " << reply.Answer.Body;
     return json::parse(reply.Answer.Body, nullptr, false);
 }
@@ -94,7 +100,7 @@ TEST_F(StoreServiceTest, PurchaseIsPendingWithAReceiptThatOnlyTheStoresKeyVerifi
 
 TEST_F(StoreServiceTest, ConfirmationHappensOnceAndOnlyForTheTransactionsOwner) {
     const std::string id = Buy(backend)["transactions"][0]["id"];
-    Answer(backend, Post("/v1/store/confirm", {{"account", "player-2"}, {"transaction_id", id}}), 404);
+    Answer(backend, Post("/v1/store/confirm", {{"account", "player-2"}, {"transaction_id", id}}), 403);  // another account's
     EXPECT_EQ(Answer(backend, Post("/v1/store/confirm", {{"account", "player-1"}, {"transaction_id", id}}))["already"], false);
     EXPECT_EQ(Answer(backend, Post("/v1/store/confirm", {{"account", "player-1"}, {"transaction_id", id}}))["already"], true);
     EXPECT_EQ(backend.StoreTransactionCount("confirmed"), 1);

@@ -6,7 +6,7 @@
 
 #include "app/Domain/GameModel.h"
 #include "app/GameManager.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "board/BoardEvents.h"
 #include "board/GameConfig.h"
 #include "board/LevelConfig.h"
@@ -221,7 +221,7 @@ protected:
         adsObject->SetActive(true);
 
         ScreenPlayLocator::Set(&Screen);
-        BoardEvents::SetListener(&Events);
+        BoardEvents::Add(&Events);
         Vibration::SetObserver([this](std::int64_t ms) { Vibrations.push_back(ms); });
 
         Engine::LoadError error;
@@ -230,7 +230,7 @@ protected:
     }
 
     void TearDown() override {
-        BoardEvents::SetListener(nullptr);
+        BoardEvents::Remove(&Events);
         ScreenPlayLocator::Set(nullptr);
         Vibration::SetObserver(nullptr);
         _headless.reset();

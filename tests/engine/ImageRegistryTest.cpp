@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -73,4 +75,38 @@ TEST(ImageRegistryTest, AMakerMayLookUpAnotherPictureAndAFailedOneRunsOnce) {
     EXPECT_EQ(tries, 1);
     EXPECT_FALSE(registry.Has("broken"));
     EXPECT_EQ(registry.Names().size(), 42u) << "standard, alias and the fillers; not the broken one";
+}
+
+// Prepared pictures are drawn on workers, once: an alias is followed to its picture, a picture already
+// drawn is left alone, a look-up waits for one still being drawn, and a maker's error comes out at
+// the look-up, as it would have had the picture been drawn there.
+TEST(ImageRegistryTest, PreparedPicturesAreDrawnOnceAheadAndFoundAsIfDrawnOnDemand) {
+    Engine::ImageRegistry registry;
+    std::atomic<int> made{0};
+    for (int i = 0; i < 6; ++i)
+        registry.SetMaker("p" + std::to_string(i), [&made, i] {
+            ++made;
+            return Square(i + 1);
+        });
+    registry.SetAlias("named", "p5");
+    registry.SetMaker("thrown", []() -> std::shared_ptr<Engine::Image> { throw std::runtime_error("no paint"); });
+    const auto early = registry.Find("p0");
+    EXPECT_EQ(made.load(), 1);
+
+    registry.Prepare({"p0", "p1", "p2", "p3", "p4", "named", "thrown", "missing", "p1"});
+    EXPECT_TRUE(registry.Has("p3"));
+    EXPECT_TRUE(registry.Has("named"));
+    EXPECT_EQ(registry.Find("p4")->Width, 5) << "a look-up waits for the worker";
+    registry.FinishPrepared();
+    EXPECT_EQ(made.load(), 6) << "every picture once: p0 was drawn already, the alias is p5";
+    EXPECT_EQ(registry.Find("p0"), early);
+    EXPECT_EQ(registry.Find("named"), registry.Find("p5"));
+    EXPECT_EQ(registry.Find("p5")->Width, 6);
+    EXPECT_THROW(registry.Find("thrown"), std::runtime_error);
+    EXPECT_EQ(registry.Find("missing"), nullptr);
+
+    registry.Prepare({"p2"});
+    EXPECT_EQ(made.load(), 6) << "a prepared picture is not drawn again";
+    registry.SetMaker("p2", [] { return Square(9); });
+    EXPECT_EQ(registry.Find("p2")->Width, 9) << "a new maker replaces a prepared picture";
 }

@@ -95,33 +95,31 @@ TEST_F(StorageTest, AtomicWriteReplacesTheWholeFileAndLeavesOnlyTheTarget) {
     EXPECT_EQ(read.Bytes, bytes);
 }
 
-TEST_F(StorageTest, AtomicWriteKeepsThePermissionsOfTheFileItReplaces) {
-    const fs::path target = _dir / "settings.json";
-    Put(target, "old");
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    ASSERT_TRUE(Storage::WriteFileAtomically(target, "new"));
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-// A mode that keeps the owner out (or lets others write) is not copied: the game must read its own file.
-TEST_F(StorageTest, AtomicWriteNeverKeepsAModeThatLocksTheOwnerOut) {
+// The player's files are the player's alone: whatever mode the old file had (one that locked the
+// owner out, one that let others read or write), the new one is 0600, and so is a new file.
+TEST_F(StorageTest, AtomicWriteLeavesAFileOnlyItsOwnerMayReadOrWrite) {
     const fs::path target = _dir / "corvane-save.json";
-    for (const auto& [before, after] : std::vector<std::pair<mode_t, mode_t>>{{0000, 0600}, {0444, 0644}, {0777, 0644}, {0200, 0600}}) {
+    for (const mode_t before : {0000, 0444, 0640, 0777, 0200}) {
         SCOPED_TRACE(before);
         Put(target, "old");
         ASSERT_EQ(::chmod(target.c_str(), before), 0);
         ASSERT_TRUE(Storage::WriteFileAtomically(target, "new"));
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, after);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
         fs::remove(target);
     }
     ASSERT_TRUE(Storage::WriteFileAtomically(target, "fresh"));
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u) << "a new file";
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file";
+    // A data folder the game makes is its owner's only.
+    const fs::path folder = _dir / "made" / "data";
+    Storage::SetDataDirectory(folder);
+    Storage::DataDirectory();
+    Storage::SetDataDirectory({});
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(StorageTest, BackupIsWholeReadableByItsOwnerAndLeavesNoTemporary) {

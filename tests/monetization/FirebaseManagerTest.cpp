@@ -4,6 +4,7 @@
 #include "monetization/ConfigManager.h"
 #include "monetization/FirebaseManager.h"
 #include "monetization/RemoteConfig.h"
+#include "platform/ServiceSession.h"
 #include "tests/monetization/ServiceFixture.h"
 
 #include <sys/stat.h>
@@ -196,6 +197,55 @@ TEST_F(FirebaseManagerTest, SignInAndQueuedActionsRunOnceAfterInit) {
     fm->LoginByFacebook("a-token");
     ASSERT_TRUE(RunUntil([&] { return signedIn > 2; }));
     EXPECT_NE(fm->GetUserID(), user);
+}
+
+// The backend ends the game's session once: the next batch is refused, the session is renewed
+// with the token the game kept, the batch goes again, and every event is stored once.
+TEST_F(FirebaseManagerTest, ARefusedTokenIsRenewedAndNoEventIsLost) {
+    OverHttp();
+    Platform::ServiceSession::Shared().Reset();
+    FirebaseManager* fm = Create();
+    fm->Init();
+    ASSERT_TRUE(RunUntil([&] { return initSuccess > 0 && fm->Queue(); }));
+    for (int i = 0; i < 3; ++i) FirebaseManager::EventStartLevel(std::to_string(i), "1");
+    fm->Queue()->SendSoon();
+    ASSERT_TRUE(RunUntil([&] { return backend->StoredEventCount() == 3; }));
+    const std::string token = Platform::ServiceSession::Shared().Token();
+    EXPECT_EQ(token.size(), 64u);
+    const int signIns = Platform::ServiceSession::Shared().SignIns();
+
+    backend->ExpireSessions();
+    for (int i = 3; i < 6; ++i) FirebaseManager::EventStartLevel(std::to_string(i), "1");
+    fm->Queue()->SendSoon();
+    ASSERT_TRUE(RunUntil([&] { return fm->Queue()->Pending() == 0; }));
+    EXPECT_EQ(backend->StoredEventCount(), 6);
+    EXPECT_EQ(Platform::ServiceSession::Shared().SignIns(), signIns + 1);
+    EXPECT_NE(Platform::ServiceSession::Shared().Token(), token);
+    for (std::int64_t seq = 1; seq <= 6; ++seq) EXPECT_EQ(backend->StoredEventCount(fm->Queue()->InstallId(), seq), 1) << seq;
+
+    // The token is kept where only the player may read it.
+    struct stat st {};
+    ASSERT_EQ(::stat((dataDir / Platform::ServiceSession::FileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A lost token (the install id is known to the backend, the session file is gone) takes over
+// nothing: the game is refused, makes a new install id, and its events go under that.
+TEST_F(FirebaseManagerTest, AnInstallIdWithoutItsTokenSignsInAsANewInstall) {
+    OverHttp();
+    Platform::ServiceSession::Shared().Reset();
+    FirebaseManager* fm = Create();
+    fm->Init();
+    ASSERT_TRUE(RunUntil([&] { return initSuccess > 0 && fm->Queue(); }));
+    const std::string first = fm->Queue()->InstallId();
+    // Someone else signed in under this install id first.
+    TestSupport::SignIn(*backend, first);
+    FirebaseManager::EventStartLevel("1", "1");
+    fm->Queue()->SendSoon();
+    ASSERT_TRUE(RunUntil([&] { return fm->Queue()->Pending() == 0; }));
+    EXPECT_NE(fm->Queue()->InstallId(), first);
+    EXPECT_EQ(backend->StoredEventCount(first, 1), 0);
+    EXPECT_EQ(backend->StoredEventCount(fm->Queue()->InstallId(), 1), 1);
 }
 
 TEST_F(FirebaseManagerTest, OfflineEventsAreQueuedNotDroppedAndUserIdIsStable) {

@@ -8,7 +8,7 @@
 #include "engine/Async/MainThreadQueue.h"
 #include "engine/Storage.h"
 #include "platform/HttpTransport.h"
-#include "platform/InProcessTransport.h"
+#include "support/InProcessTransport.h"
 #include "support/BackendRequests.h"
 #include "support/HeadlessWorld.h"
 

@@ -1,7 +1,6 @@
 // Start-up on the virtual clock: the order of the services, the loading bar's values, the time
 // limit on services that never answer, a failing step, the app-open advert and the banner rule.
 #include "app/GameManager.h"
-#include "app/MainGameManager.h"
 #include "app/Screens/GUIManager.h"
 #include "app/Screens/UiTemplates.h"
 #include "board/LevelManager.h"
@@ -79,9 +78,9 @@ protected:
 TEST_F(StartUpTest, ServicesStartInOrderWhileTheBarShowsItsValues) {
     InProcess(R"({"endpoints":{"health":{"latency_ms":300}}})");
     Build();
-    EXPECT_EQ(MainGameManager::Instance(), nullptr);  // it comes with the game scene
+    EXPECT_EQ(LevelManager::Instance(), nullptr);  // it comes with the game scene
     ASSERT_TRUE(Finish(5.0));
-    EXPECT_NE(MainGameManager::Instance(), nullptr);
+    EXPECT_NE(LevelManager::Instance(), nullptr);
     ASSERT_GE(loading.size(), 8u);
     const std::vector<double> steps(loading.begin(), loading.begin() + 5);
     EXPECT_EQ(steps, (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5}));

@@ -3,7 +3,7 @@
 //   corvane-content precheck|download|verify LABEL --services URL --data-dir DIR [--content-url URL]
 // precheck prints "download needed: N bytes" or "up to date"; download exits 0 only when every bundle
 // of the label is cached and matches its SHA-256; verify exits 0 only when every cached bundle of
-// the label matches, naming each one that does not. The content comes from URL/content (the
+// the label is cached and matches, naming each one that is missing or does not match. The content comes from URL/content (the
 // backend) or from --content-url (any static server of a content build's folder). On a terminal,
 // downloads draw a progress bar. Exit codes: 0 done, 1 failed, 2 bad usage.
 #include "assets/ContentBuild.h"
@@ -185,12 +185,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "corvane-content: verify %s: no catalogue (give --services URL)\n", subject.c_str());
             return 1;
         }
-        int cached = 0, bad = 0, total = 0;
+        int cached = 0, bad = 0, missing = 0, total = 0;
         for (const CatalogEntry* e : catalog->BundlesOf(subject)) {
             ++total;
             switch (Addressables::Cache()->Verify(e->Bundle, e->Size)) {
                 case ContentCache::Check::Good: ++cached; break;
-                case ContentCache::Check::Missing: break;
+                case ContentCache::Check::Missing:
+                    ++missing;
+                    std::printf("missing: %s (%s)\n", e->Bundle.c_str(), e->Address.c_str());
+                    break;
                 case ContentCache::Check::Mismatch:
                     ++cached;
                     ++bad;
@@ -198,8 +201,9 @@ int main(int argc, char** argv) {
                     break;
             }
         }
-        std::printf("%d of %d bundles of '%s' cached, %d not matching their SHA-256\n", cached, total, subject.c_str(), bad);
-        rc = bad == 0 ? 0 : 1;
+        std::printf("%d of %d bundles of '%s' cached, %d not cached, %d not matching their SHA-256\n", cached, total,
+                    subject.c_str(), missing, bad);
+        rc = bad == 0 && missing == 0 ? 0 : 1;
     }
     Addressables::Reset();
     Engine::MainThreadQueue::Shared().Clear();

@@ -1,5 +1,6 @@
 // corvane-services: the game's service backend as a stand-alone server on 127.0.0.1.
 //   corvane-services [--port P] [--port-file F] [--state DIR] [--scenario FILE] [--content DIR]
+//                    [--request-timeout-ms N] [--idle-timeout-ms N] [--max-connections N] [--token-ttl-seconds N]
 // Ends cleanly on SIGTERM or SIGINT (held requests are released, the databases closed).
 #include "backend/HttpServer.h"
 #include "backend/ServiceBackend.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sys/resource.h>
 #include <thread>
 #include <string>
 
@@ -23,7 +25,11 @@ const char* kUsage =
     "  --port-file F    write the port to F once listening\n"
     "  --state DIR      where everything the backend keeps lives (default ./services-state)\n"
     "  --scenario FILE  how the services behave (default: everything answers)\n"
-    "  --content DIR    serve a content build (corvane-content build) under /content/\n";
+    "  --content DIR    serve a content build (corvane-content build) under /content/\n"
+    "  --request-timeout-ms N  headers and body of one request within N ms (default 10000)\n"
+    "  --idle-timeout-ms N     a connection waits for its next request at most N ms (default 60000)\n"
+    "  --max-connections N     connections open at once (default 20000)\n"
+    "  --token-ttl-seconds N   how long a session token is good for (default 86400)\n";
 
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop.store(true); }
@@ -32,6 +38,8 @@ void OnSignal(int) { g_stop.store(true); }
 
 int main(int argc, char** argv) {
     int port = 0;
+    Backend::HttpServerOptions options;
+    long tokenTtl = 0;
     std::optional<std::string> portFile, scenarioFile, contentDir;
     std::string stateDir = "services-state";
     for (int i = 1; i < argc; ++i) {
@@ -55,6 +63,19 @@ int main(int argc, char** argv) {
                 return 2;
             }
             port = static_cast<int>(p);
+        } else if (flag == "--request-timeout-ms" || flag == "--idle-timeout-ms" || flag == "--max-connections" ||
+                   flag == "--token-ttl-seconds") {
+            const std::string v = value();
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 1 || n > 100'000'000) {
+                std::fprintf(stderr, "corvane-services: %s: expected a positive whole number, got '%s'\n", flag.c_str(), v.c_str());
+                return 2;
+            }
+            if (flag == "--request-timeout-ms") options.RequestTimeoutMs = static_cast<int>(n);
+            else if (flag == "--idle-timeout-ms") options.IdleTimeoutMs = static_cast<int>(n);
+            else if (flag == "--max-connections") options.MaxConnections = static_cast<int>(n);
+            else tokenTtl = n;
         } else if (flag == "--port-file") {
             portFile = value();
         } else if (flag == "--state") {
@@ -86,7 +107,14 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 
+    // Every open connection is a descriptor: take as many as the system allows.
+    if (rlimit limit{}; getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+
     Backend::ServiceBackend backend;
+    if (tokenTtl > 0) backend.SetTokenLifetime(std::chrono::seconds(tokenTtl));
     if (!backend.Open(stateDir, std::move(scenario), error)) {
         std::fprintf(stderr, "corvane-services: %s\n", error.c_str());
         return 1;
@@ -100,7 +128,7 @@ int main(int argc, char** argv) {
         }
         backend.SetContentDirectory(*contentDir);
     }
-    Backend::HttpServer server(backend);
+    Backend::HttpServer server(backend, options);
     if (!server.Start(port, error)) {
         std::fprintf(stderr, "corvane-services: %s\n", error.c_str());
         return 1;

@@ -2,7 +2,7 @@
 // would see, writes them to the trace, and plays the end sound as the real screen does.
 #pragma once
 
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "services/SoundManager.h"
 #include "tools/corvane-sim/Trace.h"
 

@@ -5,7 +5,7 @@
 #include "app/Domain/GameModel.h"
 #include "engine/Settings.h"
 #include "app/GameManager.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "board/BoardEvents.h"
 #include "board/GameConfig.h"
 #include "board/LevelConfig.h"
@@ -185,7 +185,7 @@ int SimRunner::Run() {
     });
     Vibration::SetObserver([&trace](std::int64_t ms) { trace.Write("vibrate", {{"ms", ms}}); });
     ScreenPlayLocator::Set(&screen);
-    BoardEvents::SetListener(&trace);
+    BoardEvents::Add(&trace);
 
     int exitCode = Undecided;
     {
@@ -429,7 +429,7 @@ int SimRunner::Run() {
         }
 
         // The trace ends with the run: nothing the teardown does is reported.
-        BoardEvents::SetListener(nullptr);
+        BoardEvents::Remove(&trace);
         ScreenPlayLocator::Set(nullptr);
         Engine::Log::RemoveSink(logSink);
         if (SoundManager* sound = SoundManager::Instance()) sound->OnEffectPlayed = nullptr;

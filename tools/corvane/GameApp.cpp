@@ -12,7 +12,7 @@
 #include "app/Screens/UIManagerTemp.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UiTemplates.h"
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 #include "board/BoardView.h"
 #include "board/BoardEvents.h"
 #include "board/BoardQuery.h"
@@ -27,6 +27,7 @@
 #include "engine/Random.h"
 #include "engine/Render/Camera.h"
 #include "engine/Render/DrawList2D.h"
+#include "engine/Render/FramePacer.h"
 #include "engine/Render/GLRenderer.h"
 #include "engine/Render/Screenshot.h"
 #include "engine/Storage.h"
@@ -335,7 +336,8 @@ const char* GameUsage() {
            "  --frames N              with --screenshot: how many frames to render before the picture\n"
            "  --probe FILE            with --screenshot: also write where the board's parts are on screen (JSON)\n"
            "  --frame-stats N         play N frames and print the game's CPU time per frame (and the\n"
-           "                          frames over 2 ms), then a line of where the memory went\n"
+           "                          frames over 2 ms), the frames drawn and those skipped because\n"
+           "                          nothing changed, then a line of where the memory went\n"
            "  --exit-when-interactive print the milliseconds until the board takes taps, then exit\n"
            "                          (exit 2, the reason on stderr, when the board cannot be built)\n"
            "  --play \"ACTIONS\"        play corvane-sim's action script through presses on the screen; also\n"
@@ -504,7 +506,7 @@ int RunGame(const GameOptions& o) {
             trace.Write("analytics", {{"name", name}, {"params", p}});
         });
         Vibration::SetObserver([&trace](std::int64_t ms) { trace.Write("vibrate", {{"ms", ms}}); });
-        BoardEvents::SetListener(&trace);
+        BoardEvents::Add(&trace);
         // Start-up, service and analytics events go into the same trace.
         Morrow::ServiceTrace::SetSink(
             [&trace](const std::string& type, const nlohmann::ordered_json& fields) { trace.Write(type, fields); });
@@ -586,21 +588,51 @@ int RunGame(const GameOptions& o) {
             if (auto* touch = world.FindObjectOfType<UITouchHandler>()) touch->OnPointerUp();
         });
         world.SetInputHook([&] { events.Process(pointers); });
+        // On the real clock a board left alone comes to rest three seconds after the last touch once
+        // nothing on it moves; measured and scripted runs never rest, so their frames stay as they were.
+        if (!virtualClock)
+            world.SetRestAfter(3.0, [] {
+                LevelManager* lm = LevelManager::Instance();
+                return lm && !BoardQuery::Settled(*lm);
+            });
 
         Engine::DrawList2D drawList;
         Clock::duration renderTime{};
+        // A frame whose picture did not change is neither drawn nor presented; the world still steps.
+        Engine::FramePacer pacer;
+        bool forceDraw = true;
+        // Start-up waits on work outside the frames (the services answer in real time): on the virtual
+        // clock a frame left undrawn would race through it, so there frames are left undrawn only once
+        // start-up is over, and only in measured runs; screenshots and scripts draw every frame.
+        const bool measured = o.FrameStats > 0 && !o.Screenshot;
+        double uiMs = 0.0;  // building the UI's draw list and the frame's signature: the game's own work
         world.SetRenderHook([&] {
             const auto t0 = Clock::now();
             const int w = window->DrawableWidth(), h = window->DrawableHeight();
-            renderer->BeginFrame(w, h);
             // A full-screen advert's backdrop is opaque: the board behind it is not drawn.
-            if (Engine::Camera* camera = Engine::Camera::Main(); camera && !GameServices::AdvertShown())
-                renderer->DrawWorld(world, *camera);
+            Engine::Camera* camera = GameServices::AdvertShown() ? nullptr : Engine::Camera::Main();
+            if (camera) {
+                // The renderer would set these while drawing; presses need them on skipped frames too.
+                camera->PixelWidth = static_cast<float>(w);
+                camera->PixelHeight = static_cast<float>(h);
+            }
             ui.SetScreenSize(static_cast<float>(w), static_cast<float>(h));
             drawList.Clear();
             ui.Render(drawList);
-            renderer->DrawList(drawList);
-            renderer->EndFrame();
+            Engine::FrameSignature signature(w, h);
+            if (camera) signature.AddWorld(world, *camera);
+            signature.AddList(drawList);
+            signature.AddAnimating(renderer->Animating());
+            const bool maySkip = !virtualClock || (measured && gameManager->IsStartUpFinished());
+            const bool draw = pacer.Decide(signature, forceDraw || !maySkip);
+            forceDraw = false;
+            uiMs = Ms(Clock::now() - t0);
+            if (draw) {
+                renderer->BeginFrame(w, h);
+                if (camera) renderer->DrawWorld(world, *camera);
+                renderer->DrawList(drawList);
+                renderer->EndFrame();
+            }
             renderTime = Clock::now() - t0;
         });
 
@@ -616,6 +648,7 @@ int RunGame(const GameOptions& o) {
             };
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
+        std::optional<std::size_t> interactiveFrame;  // the first frame counted once the board takes taps
         auto last = Clock::now();
         [[maybe_unused]] long lastTrim = -1000;
         bool startNoticeShown = false;
@@ -623,12 +656,14 @@ int RunGame(const GameOptions& o) {
         for (long frame = 0;; ++frame) {
             const Engine::WindowEvents we = window->PollEvents(pointers);
             if (we.Quit) break;
+            if (we.Resized || we.Exposed) forceDraw = true;
             // The window's focus is the game's foreground; runs on the virtual clock take theirs
             // from the script alone, so they never depend on where the pointer of the desktop is.
             if (!virtualClock)
                 for (const bool focused : we.FocusChanges)
                     world.Application().Set(focused ? Engine::AppState::Foreground : Engine::AppState::Background);
             if (player) player->Frame(world, pointers);
+            if (!pointers.Empty() || we.BackPresses > 0 || !we.FocusChanges.empty() || we.Resized) world.NoteInput();
 
             const auto now = Clock::now();
             const float dt = virtualClock ? 1.f / 60.f : static_cast<float>(std::chrono::duration<double>(now - last).count());
@@ -640,13 +675,19 @@ int RunGame(const GameOptions& o) {
 
             if (o.FrameStats > 0 && !GameServices::AdvertShown() && !GameServices::ConsentFormShown()) {
                 // The game's own CPU time: the frame minus what the GL driver spends inside our calls
-                // is what the renderer reports as its own collection time.
-                const double render = renderer->Stats().CollectMilliseconds;
+                // is what the renderer reports as its own collection time, plus the UI's draw list
+                // and the frame's signature. A frame left undrawn costs the renderer nothing.
+                const double render = uiMs + (pacer.LastDrawn() ? renderer->Stats().CollectMilliseconds : 0.0);
                 const double update = Ms(stepTime - renderTime);
                 updateMs.push_back(update);
                 renderMs.push_back(render);
                 totalMs.push_back(update + render);
                 drawCalls.push_back(static_cast<double>(renderer->Stats().DrawCalls));
+                if (!interactiveFrame) {
+                    const LevelManager* lm = LevelManager::Instance();
+                    if (lm && UITouchHandler::EnabledTouch && !lm->IsSettingUp() && gameManager->IsStartUpFinished())
+                        interactiveFrame = totalMs.size() - 1;
+                }
                 if (static_cast<int>(totalMs.size()) >= o.FrameStats) break;
             }
             // What went wrong at start-up is shown once the play screen is up: a board that could
@@ -712,12 +753,31 @@ int RunGame(const GameOptions& o) {
 #ifdef __GLIBC__
             // Art uploaded this frame has given up its pixels: hand that memory back (not more than
             // once a second, and only when something was uploaded).
-            if (renderer->Stats().TextureUploads > 0 && frame - lastTrim >= 60) {
+            if (pacer.LastDrawn() && renderer->Stats().TextureUploads > 0 && frame - lastTrim >= 60) {
                 malloc_trim(0);
                 lastTrim = frame;
             }
 #endif
-            window->Present();
+            if (pacer.LastDrawn()) {
+                window->Present();
+            } else if (virtualClock) {
+                // Measured and scripted runs go as fast as they can, drawn or not.
+            } else if (const double wait = pacer.IdleWait(world, window->FramePeriod()); wait > window->FramePeriod()) {
+                // Nothing moves: wait for the next event or the next timer. When one comes after a long
+                // wait, the time slept goes by in a frame of its own before the event's, so what the
+                // event starts begins from its first frame rather than a quarter of a second in.
+                window->WaitForEvent(wait);
+                const double slept = std::chrono::duration<double>(Clock::now() - last).count();
+                const double period = window->FramePeriod();
+                if (slept > 2.0 * period) {
+                    world.Step(static_cast<float>(slept - period));
+                    audio.Update();
+                    last = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+                    if (pacer.LastDrawn()) window->Present();
+                }
+            } else {
+                window->Pace();
+            }
         }
         GameManager::WaitForPurchaseWork(2.0);
         services.Shutdown();
@@ -731,6 +791,15 @@ int RunGame(const GameOptions& o) {
             // Frames over the 2 ms budget of the game's own CPU time, and the slowest.
             const auto over = std::count_if(totalMs.begin(), totalMs.end(), [](double ms) { return ms > 2.0; });
             std::printf("frame-stats: over_2ms=%ld total_max_ms=%.3f\n", static_cast<long>(over), Percentile(totalMs, 1.0));
+            // The same once the board took taps: play, without start-up and the level's set-up.
+            const std::vector<double> playing(totalMs.begin() + static_cast<std::ptrdiff_t>(interactiveFrame.value_or(totalMs.size())),
+                                              totalMs.end());
+            const auto over4 = std::count_if(playing.begin(), playing.end(), [](double ms) { return ms > 4.0; });
+            std::printf("frame-stats: interactive frames=%zu total_p50_ms=%.3f total_p99_ms=%.3f total_max_ms=%.3f over_4ms=%ld\n",
+                        playing.size(), Percentile(playing, 0.5), Percentile(playing, 0.99), Percentile(playing, 1.0),
+                        static_cast<long>(over4));
+            // Frames whose picture changed and were drawn, and those that showed nothing new.
+            std::printf("frame-stats: drawn=%ld skipped=%ld\n", pacer.Drawn(), pacer.Skipped());
             PrintMemory(*renderer);
         }
     }
@@ -741,7 +810,7 @@ int RunGame(const GameOptions& o) {
         Engine::Log::RemoveSink(logSink);
         Morrow::Firebase::FirebaseManager::SetObserver(nullptr);
         Vibration::SetObserver(nullptr);
-        BoardEvents::SetListener(nullptr);
+        BoardEvents::Remove(&trace);
         Pemmel::GUI::ScreenEvents::Listener() = {};
         Morrow::ServiceTrace::SetSink(nullptr);
         Game::Domain::GameModel::SetSaveObserver(nullptr);

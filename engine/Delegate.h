@@ -1,9 +1,9 @@
-// The events board objects raise for each other (a car announcing that it is full, that it drives to
-// a slot, that the helicopter lifted it): a list of handlers called in subscription order.
+// An event that objects raise for each other (one announcing that it is full, that it has moved):
+// a list of handlers called in subscription order.
 //
-// A handler may unsubscribe itself or another one while the event is being raised (a parking slot
-// lets go of its car from inside the car's "full" event): every call works on a snapshot and skips
-// handlers removed meanwhile; handlers added meanwhile wait for the next raise.
+// A handler may unsubscribe itself or another one while the event is being raised (an object letting
+// go of another from inside that one's event): every call works on a snapshot and skips handlers
+// removed meanwhile; handlers added meanwhile wait for the next raise.
 // Main thread only. No dependencies beyond the standard library.
 #pragma once
 

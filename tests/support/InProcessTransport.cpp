@@ -1,4 +1,4 @@
-#include "platform/InProcessTransport.h"
+#include "support/InProcessTransport.h"
 
 #include "backend/ServiceBackend.h"
 #include "engine/Async/MainThreadQueue.h"

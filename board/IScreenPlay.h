@@ -1,6 +1,6 @@
 // What the board asks of the play screen: the end of a level, the message box and the power-up
-// buttons. The play screen implements it; until the screens exist, the interim overlay or a
-// headless runner does.
+// buttons. The board owns this interface; the game's play screen implements it, and so does a
+// headless runner.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/Screens/IScreenPlay.h"
+#include "board/IScreenPlay.h"
 
 namespace {
 IScreenPlay*& Current() {
