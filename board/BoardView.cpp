@@ -131,7 +131,7 @@ json Describe(Engine::World& world, const Engine::Camera& camera) {
     out["ui"] = json::object();
     // The play screen's power-up buttons and top bar (and the interim overlay's, while it is used),
     // the banner's band, and the power-up popup's and the shop's outermost buttons, when they show.
-    for (const char* name : {"Sort", "Shuffle", "Helicopter", "ButtonSort", "ButtonShuffle", "ButtonHelicopter",
+    for (const char* name : {"Sort", "Shuffle", "Helicopter", "Hint", "ButtonSort", "ButtonShuffle", "ButtonHelicopter",
                              "GoldCounter", "LevelBar", "Level", "Challenge", "Settings", "BannerBand", "Use", "WatchAd",
                              "Close", "Restore"}) {
         for (const Engine::RectTransform* rect : world.FindObjectsOfType<Engine::RectTransform>()) {

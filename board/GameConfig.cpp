@@ -81,13 +81,14 @@ std::shared_ptr<GameConfig> GameConfig::FromJson(const nlohmann::json& json, con
     if (!ExpectObject(problems, json, "")) throw DataAssetError(problems.List());
     auto config = std::make_shared<GameConfig>();
     NoteUnknown(problems, json, "",
-                {"HasUnlockItems", "LevelShowInter", "LevelShowBanner", "GoldDefault", "PricePowerUp", "CustomerPrefab",
+                {"HasUnlockItems", "LevelShowInter", "LevelShowBanner", "GoldDefault", "PricePowerUp", "PriceHint", "CustomerPrefab",
                  "CarPrefabDatas", "TunnelPrefab", "InGameBackgroundDict", "ComboColorDatas", "LevelLoopStart"});
     Member(problems, json, "HasUnlockItems", "", config->HasUnlockItems);
     Member(problems, json, "LevelShowInter", "", config->LevelShowInter);
     Member(problems, json, "LevelShowBanner", "", config->LevelShowBanner);
     Member(problems, json, "GoldDefault", "", config->GoldDefault);
     Member(problems, json, "PricePowerUp", "", config->PricePowerUp);
+    Member(problems, json, "PriceHint", "", config->PriceHint);
     Member(problems, json, "CustomerPrefab", "", config->CustomerPrefab);
     Member(problems, json, "CarPrefabDatas", "", config->CarPrefabDatas);
     Member(problems, json, "TunnelPrefab", "", config->TunnelPrefab);
@@ -118,7 +119,8 @@ std::vector<std::string> GameConfig::Validate() const {
     AssetJson::Problems problems;
     // Prices and amounts of gold: never negative, never beyond what a player could ever hold.
     for (const auto& [field, value] : {std::pair<const char*, float>{"GoldDefault", GoldDefault},
-                                       std::pair<const char*, float>{"PricePowerUp", PricePowerUp}})
+                                       std::pair<const char*, float>{"PricePowerUp", PricePowerUp},
+                                       std::pair<const char*, float>{"PriceHint", PriceHint}})
         if (!(value >= 0.f && value <= LevelLimits::MaxGold))
             problems.Add(field, Engine::NumberText::General(value) + " gold is outside 0 to " +
                                     Engine::NumberText::General(LevelLimits::MaxGold));

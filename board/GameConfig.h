@@ -7,7 +7,7 @@
 // templates are registry paths; materials are names of "Materials/<Name>" assets; sizes are [x, y, z]
 // in world units, x across, y up, z along the driving direction; a member left out takes the value
 // of a new configuration):
-//   {"HasUnlockItems": true, "LevelShowInter": 5, "LevelShowBanner": 5, "GoldDefault": 0, "PricePowerUp": 900,
+//   {"HasUnlockItems": true, "LevelShowInter": 5, "LevelShowBanner": 5, "GoldDefault": 0, "PricePowerUp": 900, "PriceHint": 300,
 //    "CustomerPrefab": "Prefabs/Customer",
 //    "CarPrefabDatas": [{"CarType": 0, "Prefab": "Prefabs/Cars/Car4", "Size": [1.6, 1.2, 2.6],
 //                        "ColorTypeDatas": [{"ColorType": 0, "Material": "Car4_Red"}]}],
@@ -65,6 +65,7 @@ struct GameConfig {
     float LevelShowBanner = 5.f;    // the banner only once the zero-based level index exceeds this - 1
     float GoldDefault = 0.f;        // gold of a new save
     float PricePowerUp = 900.f;     // gold price of one power-up
+    float PriceHint = 300.f;        // gold price of one hint
     std::string CustomerPrefab;     // template path of one passenger
     std::vector<CarPrefabData> CarPrefabDatas;
     std::string TunnelPrefab;       // template path of a tunnel

@@ -527,6 +527,11 @@ void FirebaseManager::EventPowerup(int resourceType, const std::string& level, c
     Debug("[ETracking]EventPowerup_" + name + ": " + level + ", " + gameId);
 }
 
+void FirebaseManager::EventUseHint(const std::string& level, const std::string& gameId, const std::string& source) {
+    LogEvent("use_hint", {{"level", level}, {"game_id", gameId}, {"source", source}});
+    Debug("[ETracking]EventUseHint: " + level + ", " + gameId + ", " + source);
+}
+
 void FirebaseManager::EventUnlockSlot(const std::string& level, const std::string& gameId, float percentCustomerRemain) {
     LogEvent("powerup_unlock_slot",
              {{"level", level}, {"game_id", gameId}, {"percent_customer_left", Percent(percentCustomerRemain)}});

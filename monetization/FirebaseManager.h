@@ -104,6 +104,8 @@ public:
     // resourceType: 0 Shuffle, 1 Sort, 2 Helicopter; type "free", "coin" or "iaa".
     static void EventPowerup(int resourceType, const std::string& level, const std::string& gameId,
                              float percentCustomerRemain, const std::string& type);
+    // A hint used on the level; source "free" (the player's own hints), "coin" or "video".
+    static void EventUseHint(const std::string& level, const std::string& gameId, const std::string& source);
     static void EventUnlockSlot(const std::string& level, const std::string& gameId, float percentCustomerRemain);
     static void EventContinueAfterLose(const std::string& level, const std::string& gameId,
                                        float percentCustomerRemain, bool slotUnlock, const std::string& type);

@@ -503,9 +503,10 @@ GameSaveParse ParseGameSave(const std::string_view text, const SaveClock::time_p
     Reader reader(result);
     reader.Members(root, "",
                    {"Level", "PopupContinue4", "Time", "Challenge", "Gold", "Point", "Sort", "Shuffle", "Helicopter",
-                    "IsSoundOn", "IsMusicOn", "IsVibrateOn", "ItemUnlocks", "Transactions"});
-    // Saves older than purchases have no Transactions: that is no loss, so it is not a missing member.
-    std::erase(result.MissingMembers, std::string("Transactions"));
+                    "IsSoundOn", "IsMusicOn", "IsVibrateOn", "ItemUnlocks", "Transactions", "Hint", "HintLevel"});
+    // Saves older than purchases have no Transactions, older than hints no Hint: that is no loss, so
+    // they are not missing members.
+    for (const char* optional : {"Transactions", "Hint", "HintLevel"}) std::erase(result.MissingMembers, std::string(optional));
     reader.Int(root, "Level", "Level", data.Level, 0, SaveLimits::MaxLevel);
     reader.Bool(root, "PopupContinue4", "PopupContinue4", data.PopupContinue4);
     if (const json* time = Reader::Member(root, "Time")) {
@@ -533,6 +534,8 @@ GameSaveParse ParseGameSave(const std::string_view text, const SaveClock::time_p
     reader.Bool(root, "IsVibrateOn", "IsVibrateOn", data.IsVibrateOn);
     reader.ReadItemUnlocks(root, data.ItemUnlocks);
     reader.ReadTransactions(root, data.Transactions);
+    reader.ReadResource(root, "Hint", data.Hint);
+    reader.Int(root, "HintLevel", "HintLevel", data.HintLevel, 0, SaveLimits::MaxLevel);
     reader.Finish();
     return result;
 }
@@ -577,14 +580,16 @@ std::string WriteGameSave(const GameData& data) {
         out += "  ],\n";
     }
     if (data.Transactions.empty()) {
-        out += "  \"Transactions\": []\n";
+        out += "  \"Transactions\": [],\n";
     } else {
         out += "  \"Transactions\": [\n";
         for (size_t i = 0; i < data.Transactions.size(); ++i)
             out += fmt::format("    {}{}\n", json(data.Transactions[i]).dump(-1, ' ', false, json::error_handler_t::replace),
                                i + 1 < data.Transactions.size() ? "," : "");
-        out += "  ]\n";
+        out += "  ],\n";
     }
+    WriteResource(out, "Hint", data.Hint);
+    out += fmt::format("  \"HintLevel\": {}\n", data.HintLevel);
     out += "}";
     return out;
 }

@@ -20,7 +20,7 @@
 
 namespace Game::Domain {
 
-enum class ResourceType : int { Gold = 0, Point = 1, Sort = 2, Shuffle = 3, Helicopter = 4 };
+enum class ResourceType : int { Gold = 0, Point = 1, Sort = 2, Shuffle = 3, Helicopter = 4, Hint = 5 };
 
 // A counted amount: gold, points or a power-up stock. Whole numbers in practice, kept as float.
 class Resource : public Core::Observable {
@@ -70,6 +70,10 @@ struct GameData {
     // Store transactions whose rewards this record holds, in order of granting, no duplicates.
     // Optional in the file: a save written before purchases existed reads as none.
     std::vector<std::string> Transactions;
+    // Hints owned, beside the power-up stocks; optional in the file (older saves read as none).
+    Resource Hint{ResourceType::Hint};
+    // The last level (counted from 1) whose first loss gave its free hint; optional, 0 when absent.
+    int HintLevel = 0;
 };
 
 // What a save may hold: everything the model can write. Negative amounts are legal (the model

@@ -191,6 +191,7 @@ std::string GameModel::CurLevelStr() const { return std::to_string(static_cast<l
 int GameModel::CurSort() const { return WholeCount(_gameData.Sort.Value); }
 int GameModel::CurShuffle() const { return WholeCount(_gameData.Shuffle.Value); }
 int GameModel::CurHelicopter() const { return WholeCount(_gameData.Helicopter.Value); }
+int GameModel::CurHint() const { return WholeCount(_gameData.Hint.Value); }
 
 SaveClock::time_point GameModel::GetTime() const {
     if (const auto time = ParseSaveTime(_gameData.Time)) return *time;
@@ -234,6 +235,15 @@ void GameModel::NotifyGold(Engine::Transform* const start, Engine::Transform* co
 void GameModel::AddSort(const float value) { Changed(_gameData.Sort, value); }
 void GameModel::AddShuffle(const float value) { Changed(_gameData.Shuffle, value); }
 void GameModel::AddHelicopter(const float value) { Changed(_gameData.Helicopter, value); }
+void GameModel::AddHint(const float value) { Changed(_gameData.Hint, value); }
+
+bool GameModel::GiveFreeHintForLoss() {
+    const long long playing = static_cast<long long>(_gameData.Level) + 1;
+    if (playing > SaveLimits::MaxLevel || _gameData.HintLevel >= playing) return false;
+    _gameData.HintLevel = static_cast<int>(playing);
+    Changed(_gameData.Hint, 1.f);  // one write for both
+    return true;
+}
 
 void GameModel::SettleWin(const int challengeVehicles, const std::vector<int>& items, const float goldReward) {
     ChallengeModel& challenge = _gameData.Challenge;

@@ -66,6 +66,7 @@ public:
     int CurSort() const;              // the stocks, truncated towards zero
     int CurShuffle() const;
     int CurHelicopter() const;
+    int CurHint() const;
     float GetGold() const { return _gameData.Gold.Value; }
     float GetPoint() const { return _gameData.Point.Value; }
     ChallengeModel& CurChallenge() { return _gameData.Challenge; }
@@ -92,6 +93,9 @@ public:
     // FlyGold (the coins of the win panel), so the reward is never lost with a screen that is gone
     // before its coins fly.
     void SettleWin(int challengeVehicles, const std::vector<int>& items, float goldReward);
+    void AddHint(float value);
+    // The first loss of the level being played gives one hint, once per level; true when it did.
+    bool GiveFreeHintForLoss();
     // Flies coins from `posStart` to `positionTarget` and tells the gold counter when they land; the
     // gold itself was already credited.
     void FlyGold(Engine::Transform* posStart = nullptr, Engine::Transform* positionTarget = nullptr);

@@ -69,12 +69,17 @@ GameObject* StockBadge(Transform& button) {
 
 Engine::Button* FeatureButton(Transform& parent, const std::string& name, const std::string& icon, const Vector4& face,
                               float x) {
-    Engine::Button* button = Place(ChunkyButton(parent, name, "", face, {220.f, 230.f}), Bottom, {x, 200.f});
+    // Four in the band between the item and the challenge.
+    Engine::Button* button = Place(ChunkyButton(parent, name, "", face, {180.f, 230.f}), Bottom, {x, 200.f});
     Transform& t = button->GetTransform();
-    Picture(t, "Icon", icon, {130.f, 130.f}, White)->GetGameObject().GetComponent<RectTransform>()->SetAnchoredPosition(
+    Picture(t, "Icon", icon, {120.f, 120.f}, White)->GetGameObject().GetComponent<RectTransform>()->SetAnchoredPosition(
         {0.f, 22.f});
-    Label(t, "Caption", name, 40.f, {200.f, 50.f}, White)->GetGameObject().GetComponent<RectTransform>()->SetAnchoredPosition(
-        {0.f, -70.f});
+    Engine::Text* caption = Label(t, "Caption", name, 34.f, {170.f, 50.f}, White);
+    caption->GetGameObject().GetComponent<RectTransform>()->SetAnchoredPosition({0.f, -70.f});
+    // "Helicopter" is the longest caption: it shrinks a little where the window is short.
+    caption->AutoSize = true;
+    caption->FontSizeMin = 24.f;
+    caption->FontSizeMax = 34.f;
     StockBadge(t);
     return button;
 }
@@ -137,9 +142,16 @@ void BuildPlay(GameObject& root) {
     screen->_messageBox = messageBox->GetComponent<MessageBox>();
 
     // Power-up band: the three buttons, the item at stake at the left, the challenge at the right.
-    Engine::Button* sort = FeatureButton(t, "Sort", "icon_sort", Orange, -255.f);
-    Engine::Button* shuffle = FeatureButton(t, "Shuffle", "icon_shuffle", Purple, 0.f);
-    Engine::Button* helicopter = FeatureButton(t, "Helicopter", "icon_helicopter", Coral, 255.f);
+    Engine::Button* sort = FeatureButton(t, "Sort", "icon_sort", Orange, -291.f);
+    Engine::Button* shuffle = FeatureButton(t, "Shuffle", "icon_shuffle", Purple, -97.f);
+    Engine::Button* helicopter = FeatureButton(t, "Helicopter", "icon_helicopter", Coral, 97.f);
+    Engine::Button* hint = FeatureButton(t, "Hint", "icon_hand", Blue, 291.f);
+    screen->_hintButton = hint;
+    screen->_hintStatus = &hint->GetTransform().Find("Status")->GetGameObject();
+    // Offered with the message that no win is left.
+    Engine::Button* again = Place(ChunkyButton(t, "HintTryAgain", "Try Again", Green, {460.f, 130.f}, 56.f), Top, {0.f, -440.f});
+    again->GetGameObject().SetActive(false);
+    screen->_btnHintTryAgain = again;
     screen->_sortButton = sort;
     screen->_shuffleButton = shuffle;
     screen->_helicoperButton = helicopter;
@@ -317,6 +329,7 @@ void BuildPowerup(GameObject& root) {
     popup->_iconShuffle = &Place(Picture(c, "IconShuffle", "icon_shuffle", {260.f, 260.f}, Purple), Top, {0.f, -340.f})->GetGameObject();
     popup->_iconHelicopter =
         &Place(Picture(c, "IconHelicopter", "icon_helicopter", {260.f, 260.f}, Coral), Top, {0.f, -340.f})->GetGameObject();
+    popup->_iconHint = &Place(Picture(c, "IconHint", "icon_hand", {260.f, 260.f}, Blue), Top, {0.f, -340.f})->GetGameObject();
     // On a dark backing: the green words of the texts read well there.
     Engine::UiImage* contentBack = Place(Panel(c, "ContentBack", Navy, {800.f, 220.f}, 40.f), Middle, {0.f, -25.f});
     Engine::Text* content = Label(contentBack->GetTransform(), "Content", "", 52.f, {740.f, 200.f}, White, false);

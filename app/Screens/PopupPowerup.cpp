@@ -25,9 +25,12 @@ std::string PopupPowerup::ContentOf(const PowerupType type) {
         case PowerupType::Sort: return "Sort the <color=green>PASSENGERS</color> according to vehicle colours";
         case PowerupType::Helicopter:
             return "Choose a <color=green>VEHICLE</color> to the VIP space. It can pick up required passengers instantly.";
+        case PowerupType::Hint: return "Show a <color=green>VEHICLE</color> whose tap keeps the level winnable";
     }
     return "";
 }
+
+float PopupPowerup::PriceOf(const PowerupType type) { return PowerupPayment::Price(type); }
 
 void PopupPowerup::OnActivated() {
     PopupBase::OnActivated();
@@ -41,8 +44,9 @@ void PopupPowerup::Setup(const PowerupType powerupType) {
     if (Engine::GameObject* icon = _iconShuffle.Get()) icon->SetActive(powerupType == PowerupType::Shuffle);
     if (Engine::GameObject* icon = _iconSort.Get()) icon->SetActive(powerupType == PowerupType::Sort);
     if (Engine::GameObject* icon = _iconHelicopter.Get()) icon->SetActive(powerupType == PowerupType::Helicopter);
+    if (Engine::GameObject* icon = _iconHint.Get()) icon->SetActive(powerupType == PowerupType::Hint);
     if (Engine::Text* price = _txtPricePowerUp.Get())
-        price->SetText("USE <sprite name=icon_gold>" + Engine::NumberText::General(GameAccess::Config().PricePowerUp));
+        price->SetText("USE <sprite name=icon_gold>" + Engine::NumberText::General(PriceOf(powerupType)));
 }
 
 void PopupPowerup::RegisterUseButton(Engine::Ref<ScreenPlay> screen) {
@@ -70,7 +74,7 @@ void PopupPowerup::OnUseGoldClick() {
         return;
     }
     _acted = true;
-    screen->RunPowerup(_powerupType);
+    screen->RunPowerup(_powerupType, "coin");
     Hide();
 }
 

@@ -20,7 +20,7 @@ namespace Pemmel::GUI {
 
 class PopupPowerup : public PopupBase {
 public:
-    Engine::Ref<Engine::GameObject> _iconShuffle, _iconSort, _iconHelicopter;
+    Engine::Ref<Engine::GameObject> _iconShuffle, _iconSort, _iconHelicopter, _iconHint;
     Engine::Ref<Engine::Text> _txtTitlePowerUp, _txtContentPowerUp, _txtPricePowerUp;
     Engine::Ref<Engine::Button> _btnUseGold, _btnUseAds;
 
@@ -34,6 +34,8 @@ public:
     void OnUseGoldClick();
     void OnUseAdsClick();
     PowerupType Type() const { return _powerupType; }
+    // The gold price of the type: GameConfig.PriceHint for a hint, PricePowerUp for the others.
+    static float PriceOf(PowerupType type);
 
 private:
     PowerupType _powerupType = PowerupType::Sort;

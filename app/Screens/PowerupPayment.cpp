@@ -14,6 +14,7 @@ namespace Pemmel::GUI {
 namespace {
 
 void TellPayment(const PowerupType type, const char* how) {
+    if (type == PowerupType::Hint) return;  // the hint sends its own event (use_hint) as it starts
     const Game::Domain::GameModel* model = GameManager::CurrentModel();
     Morrow::Firebase::FirebaseManager::EventPowerup(static_cast<int>(type), model ? model->CurLevelStr() : "",
                                                    std::to_string(GameAccess::GameId()), PercentLeft(), how);
@@ -24,6 +25,7 @@ void AddToStock(Game::Domain::GameModel& model, const PowerupType type, const fl
         case PowerupType::Sort: model.AddSort(count); break;
         case PowerupType::Shuffle: model.AddShuffle(count); break;
         case PowerupType::Helicopter: model.AddHelicopter(count); break;
+        case PowerupType::Hint: model.AddHint(count); break;
     }
 }
 
@@ -36,8 +38,13 @@ int PowerupPayment::Stock(const PowerupType type) {
         case PowerupType::Sort: return model->CurSort();
         case PowerupType::Shuffle: return model->CurShuffle();
         case PowerupType::Helicopter: return model->CurHelicopter();
+        case PowerupType::Hint: return model->CurHint();
     }
     return 0;
+}
+
+float PowerupPayment::Price(const PowerupType type) {
+    return type == PowerupType::Hint ? GameAccess::Config().PriceHint : GameAccess::Config().PricePowerUp;
 }
 
 bool PowerupPayment::FromStock(const PowerupType type) {
@@ -56,7 +63,7 @@ bool PowerupPayment::WithGold(const PowerupType type, const bool screenUp, bool&
     tooPoor = false;
     Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (!model) return false;
-    const float price = GameAccess::Config().PricePowerUp;
+    const float price = Price(type);
     if (model->GetGold() < price) {
         tooPoor = true;
         return false;
@@ -82,11 +89,20 @@ void PowerupPayment::ByAdvert(const PowerupType type, const Engine::Ref<ScreenPl
 }
 
 void PowerupPayment::Grant(const Engine::Ref<ScreenPlay>& screen, const PowerupType type) {
-    if (ScreenPlay* s = screen.Get(); s && s->RunPowerup(type)) return;
+    if (ScreenPlay* s = screen.Get(); s && s->RunPowerup(type, "video")) return;
     Game::Domain::GameModel* model = GameManager::CurrentModel();
     if (!model) return;
     Engine::Log::Info(std::string(PowerupName(type)) + " could not run; kept in the stock");
     AddToStock(*model, type, 1.f);
+}
+
+void PowerupPayment::Refund(const PowerupType type) {
+    if (Game::Domain::GameModel* model = GameManager::CurrentModel()) AddToStock(*model, type, 1.f);
+}
+
+void PowerupPayment::GiveHintForLoss() {
+    if (Game::Domain::GameModel* model = GameManager::CurrentModel(); model && model->GiveFreeHintForLoss())
+        Engine::Log::Info("Hint: the first loss of level " + model->CurLevelStr() + " gives a hint");
 }
 
 void PowerupPayment::SpendHelicopter() {

@@ -1,7 +1,7 @@
 // The one place a power-up is paid for: from the player's stock, with gold, or by a rewarded advert
 // (whose reward goes into the stock when the power-up can no longer run). The stock and the gold are
 // taken only for a power-up the board runs now, and every payment is told to analytics with how it
-// was made ("free", "coin", "iaa"). The play screen, the power-up popup and the helicopter's own
+// was made ("free", "coin", "iaa"; the hint tells its own use_hint as it starts). The play screen, the power-up popup and the helicopter's own
 // advert button (through the board's host) pay here.
 #pragma once
 
@@ -13,6 +13,8 @@ class PowerupPayment {
 public:
     // The player's stock of `type` (0 without a player).
     static int Stock(PowerupType type);
+    // The gold a use of `type` costs (`PriceHint` for the hint, `PricePowerUp` for the others).
+    static float Price(PowerupType type);
     // Spends one of the stock on a use that runs now; false, with nothing spent, when the board
     // cannot run it.
     static bool FromStock(PowerupType type);
@@ -27,6 +29,10 @@ public:
     // Runs a use that has been paid for; when it can no longer run (the screen or the board has moved
     // on), the power-up goes into the stock instead.
     static void Grant(const Engine::Ref<ScreenPlay>& screen, PowerupType type);
+    // A use paid for that gave nothing (a hint with no answer) goes back into the stock.
+    static void Refund(PowerupType type);
+    // The first loss of a level gives one hint (once a level; a restart does not give another).
+    static void GiveHintForLoss();
     // A helicopter taken from the stock by the helicopter's own button (the board runs it itself).
     static void SpendHelicopter();
     // A helicopter the button's advert paid for when the board could no longer run it: into the stock.

@@ -11,6 +11,7 @@
 #include "app/Screens/PopupManager.h"
 #include "app/Screens/PopupPowerup.h"
 #include "app/Screens/PopupSettings.h"
+#include "app/Screens/PlayHint.h"
 #include "app/Screens/PowerupPayment.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/UIChallengeProgress.h"
@@ -33,6 +34,7 @@ const char* PowerupName(const PowerupType type) {
         case PowerupType::Shuffle: return "Shuffle";
         case PowerupType::Sort: return "Sort";
         case PowerupType::Helicopter: return "Helicopter";
+        case PowerupType::Hint: return "Hint";
     }
     return "";
 }
@@ -80,6 +82,8 @@ void ScreenPlay::OnActive() {
     status(_sortStatus, model ? model->CurSort() : 0);
     status(_shuffleStatus, model ? model->CurShuffle() : 0);
     status(_helicoperStatus, model ? model->CurHelicopter() : 0);
+    RefreshHintStock();
+    if (Engine::Button* again = _btnHintTryAgain.Get()) again->GetGameObject().SetActive(false);
     if (SoundManager* sound = SoundManager::Instance()) {
         const float volume = !model || model->IsSoundOn() ? 1.f : 0.f;
         sound->SetSoundVolume(volume);
@@ -136,11 +140,15 @@ void ScreenPlay::Bind() {
             if (auto* popup = popups ? popups->Open<PopupSettings>("PopupSettings") : nullptr) popup->Setup(true);
         });
     }
-    for (const PowerupType type : {PowerupType::Sort, PowerupType::Helicopter, PowerupType::Shuffle}) {
+    for (const PowerupType type : {PowerupType::Sort, PowerupType::Helicopter, PowerupType::Shuffle, PowerupType::Hint}) {
         Engine::Button* button = ButtonOf(type);
         if (!button) continue;
         button->OnClick.RemoveAllListeners();
         button->OnClick.AddListener(*this, [this, type] { OnPowerupButtonClick(type); });
+    }
+    if (Engine::Button* again = _btnHintTryAgain.Get()) {
+        again->OnClick.RemoveAllListeners();
+        again->OnClick.AddListener(*this, [this] { OnHintTryAgainClick(); });
     }
 }
 
@@ -149,6 +157,7 @@ Engine::Button* ScreenPlay::ButtonOf(const PowerupType type) const {
         case PowerupType::Sort: return _sortButton.Get();
         case PowerupType::Shuffle: return _shuffleButton.Get();
         case PowerupType::Helicopter: return _helicoperButton.Get();
+        case PowerupType::Hint: return _hintButton.Get();
     }
     return nullptr;
 }
@@ -161,6 +170,7 @@ bool ScreenPlay::CanRunPowerup(const PowerupType type) {
         case PowerupType::Sort: return board->CanPerformSortFeature();
         case PowerupType::Shuffle: return board->CanPerformShuffleFeature();
         case PowerupType::Helicopter: return board->CanPerformHelicopterFeature();
+        case PowerupType::Hint: return PlayHint::CanRun();
     }
     return false;
 }
@@ -177,17 +187,24 @@ void ScreenPlay::OnPowerupButtonClick(const PowerupType type) {
         return;
     }
     // The stock is spent only on a power-up the board runs now.
-    if (PowerupPayment::FromStock(type)) RunPowerup(type);
+    if (type == PowerupType::Hint && _hinting) {
+        Engine::Log::Info("Hint cannot run now; the stock is kept");
+        return;
+    }
+    if (!PowerupPayment::FromStock(type)) return;
+    if (type == PowerupType::Hint) RefreshHintStock();
+    RunPowerup(type, "free");
 }
 
-bool ScreenPlay::RunPowerup(const PowerupType type) {
-    if (!CanRunPowerup(type)) return false;
-    RunFeature(Engine::Ref<ScreenPlay>(this), Engine::Ref<Engine::Button>(ButtonOf(type)), type).Forget();
+bool ScreenPlay::RunPowerup(const PowerupType type, const char* source) {
+    if (!CanRunPowerup(type) || (type == PowerupType::Hint && _hinting)) return false;
+    if (type == PowerupType::Hint) _hinting = true;
+    RunFeature(Engine::Ref<ScreenPlay>(this), Engine::Ref<Engine::Button>(ButtonOf(type)), type, source).Forget();
     return true;
 }
 
-Engine::Task<> ScreenPlay::RunFeature(const Engine::Ref<ScreenPlay> /*screen*/, const Engine::Ref<Engine::Button> button,
-                                      const PowerupType type) {
+Engine::Task<> ScreenPlay::RunFeature(const Engine::Ref<ScreenPlay> screen, const Engine::Ref<Engine::Button> button,
+                                      const PowerupType type, const std::string source) {
     if (Engine::Button* b = button.Get()) b->SetInteractable(false);
     std::exception_ptr failure;
     try {
@@ -198,17 +215,48 @@ Engine::Task<> ScreenPlay::RunFeature(const Engine::Ref<ScreenPlay> /*screen*/, 
                 case PowerupType::Sort: running = board->PerformSortFeature(); break;
                 case PowerupType::Shuffle: running = board->PerformShuffleFeature(); break;
                 case PowerupType::Helicopter: running = board->PerformHelicopterFeature(); break;
+                case PowerupType::Hint: running = PlayHint::Run(screen, source); break;
             }
         }
         if (running.IsValid()) co_await running;
     } catch (const Engine::TaskCanceled&) {
+        if (ScreenPlay* s = screen.Get(); s && type == PowerupType::Hint) s->_hinting = false;
         throw;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (ScreenPlay* s = screen.Get(); s && type == PowerupType::Hint) s->_hinting = false;
     // Unlocked even when the routine failed, or the power-up could never be used again.
     if (Engine::Button* b = button.Get()) b->SetInteractable(true);
     if (failure) std::rethrow_exception(failure);
+}
+
+void ScreenPlay::RefreshHintStock() {
+    Engine::GameObject* object = _hintStatus.Get();
+    if (!object) return;
+    const int stock = PowerupPayment::Stock(PowerupType::Hint);
+    const auto& children = object->GetTransform().Children();
+    if (children.size() > 0) children[0]->GetGameObject().SetActive(stock <= 0);
+    if (children.size() > 1) {
+        children[1]->GetGameObject().SetActive(stock > 0);
+        if (auto* count = children[1]->GetGameObject().GetComponentInChildren<Engine::Text>())
+            count->SetText(std::to_string(stock));
+    }
+}
+
+void ScreenPlay::ShowNoWinLeft() {
+    ShowMessageBox(PlayHint::NoWinText);
+    if (Engine::Button* again = _btnHintTryAgain.Get()) again->GetGameObject().SetActive(true);
+}
+
+void ScreenPlay::OnHintTryAgainClick() {
+    PlayClick();
+    if (Engine::Button* again = _btnHintTryAgain.Get()) again->GetGameObject().SetActive(false);
+    HideMessageBox();
+    LevelManager* board = LevelManager::Instance();
+    if (!board || board->IsSettingUp()) return;
+    if (GameManager* game = GameManager::Instance()) ++game->GameId;
+    board->ResetLevel();
 }
 
 void ScreenPlay::OnCarExit(const float fraction) {
@@ -226,6 +274,11 @@ std::string ScreenPlay::PercentText(const float fraction) {
 
 void ScreenPlay::ShowEndGamePopup(const bool isWin) {
     ScreenEvents::End(isWin);
+    if (!isWin) {
+        PowerupPayment::GiveHintForLoss();
+        RefreshHintStock();
+    }
+    if (Engine::Button* again = _btnHintTryAgain.Get()) again->GetGameObject().SetActive(false);
     PopupManager* popups = PopupManager::Instance();
     LevelOutcome outcome = LevelOutcome::Of(isWin, GameManager::Instance(), LevelManager::Instance());
     auto* popup = popups ? popups->Open<PopupEndGame>("PopupEndGame") : nullptr;
@@ -253,6 +306,8 @@ void ScreenPlay::HideMessageBox() {
 void ScreenPlay::SetAvailableFeatureBtns(const bool isAvailable) {
     for (const PowerupType type : {PowerupType::Sort, PowerupType::Helicopter, PowerupType::Shuffle})
         if (Engine::Button* button = ButtonOf(type)) button->SetInteractable(isAvailable);
+    // The hint's button follows the board too, unless a hint is being found.
+    if (Engine::Button* hint = _hintButton.Get(); hint && !_hinting) hint->SetInteractable(isAvailable);
 }
 
 }  // namespace Pemmel::GUI

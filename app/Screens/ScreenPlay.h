@@ -31,7 +31,8 @@ class MessageBox;
 class UIResource;
 class UIChallengeProgress;
 
-enum class PowerupType : int { Shuffle = 0, Sort = 1, Helicopter = 2 };
+// Hint: the fourth button, paid for as the power-ups are (PlayHint.h).
+enum class PowerupType : int { Shuffle = 0, Sort = 1, Helicopter = 2, Hint = 3 };
 const char* PowerupName(PowerupType type);
 
 class ScreenPlay : public ScreenBase, public IScreenPlay {
@@ -44,6 +45,9 @@ public:
     Engine::Ref<Engine::Button> _settingsButton;
     Engine::Ref<Engine::Button> _sortButton, _shuffleButton, _helicoperButton;
     Engine::Ref<Engine::GameObject> _sortStatus, _shuffleStatus, _helicoperStatus;
+    Engine::Ref<Engine::Button> _hintButton;
+    Engine::Ref<Engine::GameObject> _hintStatus;
+    Engine::Ref<Engine::Button> _btnHintTryAgain;  // shown with the message that no win is left
     Engine::Ref<Engine::UiImage> _iconReward, _iconRewardFill;
     Engine::Ref<Engine::GameObject> _itemGroup;  // the item's whole column, hidden with the item
     Engine::Ref<Engine::Text> _txtPercentReward;
@@ -64,22 +68,29 @@ public:
     void OnPowerupButtonClick(PowerupType type);
     // Runs the power-up on the board with its button locked; false, and nothing runs, when the board
     // would refuse it now. The power-up popup calls it after a purchase.
-    bool RunPowerup(PowerupType type);
+    // `source` names who paid, for a hint's analytics event: "free", "coin" or "video".
+    bool RunPowerup(PowerupType type, const char* source = "free");
     // The board would run this power-up now.
     static bool CanRunPowerup(PowerupType type);
     // The car-exit handler: `fraction` of the level's cars have filled up.
     void OnCarExit(float fraction);
     // "12%" for 0.125: rounded to the nearest whole percent, halves to even.
     static std::string PercentText(float fraction);
+    // The hint found no win left: the message box says so and "Try Again" is offered.
+    void ShowNoWinLeft();
+    void OnHintTryAgainClick();
+    // The hint's badge follows its stock as it changes (a loss gives one, a press spends one).
+    void RefreshHintStock();
 
 private:
     void Bind();
     Engine::Button* ButtonOf(PowerupType type) const;
     static Engine::Task<> RunFeature(Engine::Ref<ScreenPlay> screen, Engine::Ref<Engine::Button> button,
-                                     PowerupType type);
+                                     PowerupType type, std::string source);
     static Engine::Task<> PlaceHardMarker(Engine::Ref<ScreenPlay> screen);
 
     bool _inited = false;
+    bool _hinting = false;  // a hint is being found
 };
 
 }  // namespace Pemmel::GUI

@@ -20,6 +20,7 @@ void UIResource::Start() {
             case ResourceType::Sort: return &data.Sort;
             case ResourceType::Shuffle: return &data.Shuffle;
             case ResourceType::Helicopter: return &data.Helicopter;
+            case ResourceType::Hint: return &data.Hint;
         }
         return nullptr;
     });
@@ -37,6 +38,7 @@ float UIResource::CurrentAmount() const {
         case ResourceType::Sort: return static_cast<float>(model->CurSort());
         case ResourceType::Shuffle: return static_cast<float>(model->CurShuffle());
         case ResourceType::Helicopter: return static_cast<float>(model->CurHelicopter());
+        case ResourceType::Hint: return static_cast<float>(model->CurHint());
     }
     return 0.f;
 }

@@ -12,6 +12,7 @@
 #include "app/Screens/PopupEndGame.h"
 #include "app/Screens/PopupManager.h"
 #include "app/Screens/PopupPowerup.h"
+#include "app/Screens/PlayHint.h"
 #include "app/Screens/PopupSettings.h"
 #include "app/Screens/ScreenEvents.h"
 #include "app/Screens/ScreenMainGame.h"
@@ -23,6 +24,7 @@
 #include "board/LevelManager.h"
 #include "board/MainGameScene.h"
 #include "board/ParkingSlotController.h"
+#include "board/TutorialHand.h"
 #include "vehicles/CarController.h"
 #include "engine/Math.h"
 #include "engine/Storage.h"
@@ -46,6 +48,7 @@
 #include <optional>
 #include <variant>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Pemmel::GUI;
@@ -560,6 +563,83 @@ TEST_F(ScreensOnBoardTest, AnAdvertEndingAfterThePlayScreenIsGoneGoesIntoTheStoc
     EXPECT_EQ(Model().CurHelicopter(), 1);
 }
 
+// ---------------------------------------------------------------------------- the hint
+
+// Frames until the hint's hand points at a car (the search runs on a worker thread), at most a few
+// seconds of real time.
+// Frames until the Hint button is free again: the hint in hand has been found and shown.
+void HintFound(TestSupport::HeadlessWorld& hw, const Engine::Button& hint) {
+    for (int i = 0; i < 3000 && !hint.Interactable(); ++i) {
+        hw.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+CarController* HintedCar(TestSupport::HeadlessWorld& hw) {
+    for (int i = 0; i < 3000; ++i) {
+        if (TutorialHand* hand = TutorialHand::Instance(); hand && hand->HintTarget()) return hand->HintTarget();
+        hw.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+}
+
+TEST_F(ScreensOnBoardTest, TheHintIsBoughtLikeAPowerUpAndPointsTheHandAtACarThatCanLeave) {
+    Start(20, 300.f);
+    Play()->OnPowerupButtonClick(PowerupType::Hint);
+    PopupPowerup* popup = Popup<PopupPowerup>();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->_txtTitlePowerUp->GetText(), "Hint");
+    EXPECT_EQ(popup->_txtPricePowerUp->GetText(), "USE <sprite name=icon_gold>300") << "GameConfig.PriceHint";
+    Press(popup, "Use");
+    EXPECT_EQ(Model().GetGold(), 0.f);
+    EXPECT_EQ(Model().CurHint(), 0) << "bought and used at once";
+    EXPECT_FALSE(Play()->_hintButton->Interactable()) << "locked while it thinks";
+    CarController* car = HintedCar(hw);
+    ASSERT_TRUE(car);
+    EXPECT_TRUE(Play()->_hintButton->Interactable());
+    const std::vector<CarController*> playable = Board()->GetPlayableCars();
+    EXPECT_NE(std::find(playable.begin(), playable.end(), car), playable.end()) << "a car that can leave now";
+    EXPECT_TRUE(TutorialHand::Instance()->IsShown());
+    // Tapping it takes the hand away.
+    car->OnTouched();
+    hw.Seconds(0.1);
+    EXPECT_FALSE(TutorialHand::Instance()->HintTarget());
+}
+
+TEST_F(ScreensOnBoardTest, TheFirstLossOfALevelGivesOneHintAndTheButtonShowsIt) {
+    Start(20);
+    Play()->ShowEndGamePopup(false);
+    EXPECT_EQ(Model().CurHint(), 1);
+    Play()->ShowEndGamePopup(false);
+    EXPECT_EQ(Model().CurHint(), 1) << "one free hint a level";
+    EXPECT_EQ(Model().GameData().HintLevel, 20);
+    const auto& badge = Play()->_hintStatus->GetTransform().Children();
+    ASSERT_EQ(badge.size(), 2u);
+    EXPECT_TRUE(badge[1]->GetGameObject().ActiveSelf()) << "the owned look";
+    // Spent from the stock without a popup.
+    PopupManager::Instance()->ClearAll();
+    hw.Frame();
+    Play()->OnPowerupButtonClick(PowerupType::Hint);
+    EXPECT_FALSE(Popup<PopupPowerup>());
+    EXPECT_EQ(Model().CurHint(), 0);
+    EXPECT_TRUE(HintedCar(hw));
+    EXPECT_FALSE(badge[1]->GetGameObject().ActiveSelf());
+}
+
+TEST_F(ScreensOnBoardTest, NoWinLeftIsToldWithTryAgainWhichStartsTheLevelAfresh) {
+    Start(20);
+    const int attempt = game->GameId;
+    Play()->ShowNoWinLeft();
+    EXPECT_TRUE(Play()->_messageBox->IsShown());
+    EXPECT_EQ(Play()->_messageBox->Message(), PlayHint::NoWinText);
+    ASSERT_TRUE(Play()->_btnHintTryAgain->GetGameObject().ActiveInHierarchy());
+    Play()->_btnHintTryAgain->Click();
+    EXPECT_TRUE(Board()->IsSettingUp());
+    EXPECT_EQ(game->GameId, attempt + 1);
+    EXPECT_FALSE(Play()->_btnHintTryAgain->GetGameObject().ActiveSelf());
+}
+
 // ---------------------------------------------------------------------------- analytics
 
 // The game's events as the player's actions send them: names, parameters in their order, and the
@@ -624,6 +704,33 @@ TEST_F(CatalogueTest, PowerUpsFromStockGoldAndAdvertSayHowTheyWerePaid) {
         EXPECT_EQ(l.Text["game_id"], std::to_string(game->GameId)) << l.Name;
     }
     EXPECT_EQ(logged[0].Text["percent_customer_left"], "100");  // nobody has boarded yet
+}
+
+TEST_F(CatalogueTest, AHintSaysWhoPaidForIt) {
+    Start(20, 300.f);
+    hw.Seconds(0.5);  // the rewarded video loads
+    logged.clear();
+    Model().AddHint(1.f);
+    Play()->OnPowerupButtonClick(PowerupType::Hint);  // the player's own
+    ASSERT_TRUE(HintedCar(hw));
+    Play()->OnPowerupButtonClick(PowerupType::Hint);  // gold
+    Press(Popup<PopupPowerup>(), "Use");
+    hw.Frame();
+    HintFound(hw, *Play()->_hintButton);
+    Play()->OnPowerupButtonClick(PowerupType::Hint);  // a rewarded video
+    Press(Popup<PopupPowerup>(), "WatchAd");
+    hw.Seconds(1.5);
+    HintFound(hw, *Play()->_hintButton);
+    std::vector<std::string> sources;
+    for (Logged& l : logged)
+        if (l.Name == "use_hint") {
+            EXPECT_EQ(l.Keys, (Keys{"level", "game_id", "source"}));
+            EXPECT_EQ(l.Text["level"], "20");
+            sources.push_back(l.Text["source"]);
+        }
+    EXPECT_EQ(sources, (std::vector<std::string>{"free", "coin", "video"}));
+    const std::vector<std::string> names = Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "powerup_hint"), 0);
 }
 
 TEST_F(CatalogueTest, ALossThenPlayingOnForGoldAndForAVideo) {

@@ -75,7 +75,12 @@ const std::string kNewGame = R"({
   "IsMusicOn": true,
   "IsVibrateOn": true,
   "ItemUnlocks": [],
-  "Transactions": []
+  "Transactions": [],
+  "Hint": {
+    "Value": 0.0,
+    "resourceType": 5
+  },
+  "HintLevel": 0
 })";
 
 // A save with a value other than the new-game one in every member.
@@ -129,7 +134,12 @@ const std::string kPlayed = R"({
   "Transactions": [
     "txn-1",
     "txn-2"
-  ]
+  ],
+  "Hint": {
+    "Value": 2.0,
+    "resourceType": 5
+  },
+  "HintLevel": 41
 })";
 
 SaveClock::time_point Utc(const int year, const int month, const int day, const int hour, const int minute,
@@ -299,6 +309,30 @@ TEST_F(GameModelTest, PlayedSaveReadsBackEveryMemberAndIsRewrittenByteForByte) {
     EXPECT_EQ(model->ItemUnlocks(), (std::vector<int>{7, 2, 11}));
     EXPECT_EQ(model->GameData().Transactions, (std::vector<std::string>{"txn-1", "txn-2"}));
     EXPECT_TRUE(model->HasTransaction("txn-2"));
+    EXPECT_EQ(model->CurHint(), 2);
+    EXPECT_EQ(model->GameData().HintLevel, 41);
+}
+
+// A save written before hints has neither member: it reads as none, nothing is kept aside, and the
+// next write adds them after every member it had.
+TEST_F(GameModelTest, SaveFromBeforeHintsReadsAsNoHintsAndKeepsItsMembersInOrder) {
+    const std::string older =
+        Replaced(kPlayed, ",\n  \"Hint\": {\n    \"Value\": 2.0,\n    \"resourceType\": 5\n  },\n  \"HintLevel\": 41", "");
+    WriteSave(older);
+    const Engine::LogCapture log;
+    const auto model = Load();
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, ""));
+    EXPECT_TRUE(Backups().empty()) << "nothing of an older save is lost";
+    EXPECT_EQ(model->CurHint(), 0);
+    // The first loss of level 42 gives one hint, in one write; a second loss of it gives none.
+    EXPECT_TRUE(model->GiveFreeHintForLoss());
+    EXPECT_FALSE(model->GiveFreeHintForLoss());
+    EXPECT_EQ(model->CurHint(), 1);
+    const std::string written = SaveText();
+    EXPECT_EQ(written.substr(0, older.size() - 2), older.substr(0, older.size() - 2)) << written;
+    EXPECT_NE(written.find("\"Hint\": {\n    \"Value\": 1.0,\n    \"resourceType\": 5\n  },\n  \"HintLevel\": 42\n}"),
+              std::string::npos)
+        << written;
 }
 
 TEST_F(GameModelTest, SaveFromBeforePurchasesReadsAsNoTransactionsWithoutABackup) {

@@ -112,7 +112,9 @@ TEST_P(ShippedLevel, BuildsWithCarsInsideTheLotApartAndSeatsForEveryPassenger) {
     EXPECT_EQ(seats, passengers) << "every colour needs exactly as many seats as passengers";
     EXPECT_EQ(Board().Cars().size(), level.CarDatas.size());
 
-    const Engine::Geometry::Obb lot{{0.f, 0.5f, -3.f}, Engine::Math::Identity(), {5.f - 0.1f, 5.f, 6.f - 0.1f}};
+    // The generator packs cars one grid step (0.05) from the border, clear of the edge volumes.
+    constexpr float kClear = 0.05f - 1e-4f;
+    const Engine::Geometry::Obb lot{{0.f, 0.5f, -3.f}, Engine::Math::Identity(), {5.f - kClear, 5.f, 6.f - kClear}};
     const std::vector<CarController*> cars = Board().Cars();
     for (std::size_t i = 0; i < cars.size(); ++i) {
         const Engine::Geometry::Obb box = cars[i]->GetBoxCollider()->WorldBox();
@@ -133,11 +135,14 @@ TEST_P(ShippedLevel, BuildsWithCarsInsideTheLotApartAndSeatsForEveryPassenger) {
 
 INSTANTIATE_TEST_SUITE_P(Board, ShippedLevel, ::testing::Range(1, kShippedLevels + 1));
 
+// The first levels show every element a player meets early; the first Hard level closes them (20).
+constexpr int kFirstHardLevel = 20;
+
 TEST_F(BoardScene, ShippedLevelsCoverLockedSlotsEverySizeBlockedCarsAHardLevelAndItemRewards) {
     std::set<CarType> sizes;
     bool locked = false, hard = false, items = false, blocked = false;
     std::set<std::int32_t> itemIds;
-    for (int n = 1; n <= kShippedLevels; ++n) {
+    for (int n = 1; n <= kFirstHardLevel; ++n) {
         Model->GameData().Level = n - 1;
         const int ready = Events.ReadyCount;
         Board().StartLevel();

@@ -343,8 +343,9 @@ bool Is(const Engine::Vector3& c, Hue hue) {
 }
 struct Spot {
     const char* What;
-    float X, Y;  // layout units
+    float X, Y;  // layout units; or, with OnButton, fractions across the button `What` as the game reports it
     Hue Colour;
+    bool OnButton = false;
 };
 
 struct ScreenCase {
@@ -364,14 +365,23 @@ TEST_P(GameScreens, ShowTheirButtonsUncovered) {
     if (!Run(screen.Args + " --size " + size, shot, &probe)) GTEST_SKIP() << "no GL context";
     const Box banner = Box::Of(probe["ui"]["BannerBand"]);
     for (const Spot& spot : screen.Spots) {
-        const Engine::Vector2 p = LayoutPoint(shot, spot.X, spot.Y, banner.Valid() ? banner.H : 0.f, screen.Popup);
+        Engine::Vector2 p;
+        if (spot.OnButton) {
+            const Box button = Box::Of(probe["ui"][spot.What]);
+            ASSERT_TRUE(button.Valid()) << screen.Name << ": no " << spot.What << " in " << probe["ui"].dump();
+            p = {button.X + spot.X * button.W, button.Y + spot.Y * button.H};
+        } else {
+            p = LayoutPoint(shot, spot.X, spot.Y, banner.Valid() ? banner.H : 0.f, screen.Popup);
+        }
         const Engine::Vector3 c = shot.At(p.x, p.y);
         EXPECT_TRUE(Is(c, spot.Colour)) << screen.Name << " at " << size << ": " << spot.What << " shows (" << c.x << ", "
                                         << c.y << ", " << c.z << ")";
     }
 }
 const std::vector<Spot> PowerupButtons = {
-    {"Sort", 195.f, 200.f, Hue::Orange}, {"Shuffle", 450.f, 200.f, Hue::Purple}, {"Helicopter", 705.f, 200.f, Hue::Coral}};
+    // Four buttons side by side: each face at its left edge, beside its icon, above its caption.
+    {"Sort", 0.1f, 0.55f, Hue::Orange, true}, {"Shuffle", 0.1f, 0.55f, Hue::Purple, true},
+    {"Helicopter", 0.1f, 0.55f, Hue::Coral, true}, {"Hint", 0.1f, 0.55f, Hue::Blue, true}};
 constexpr const char* Lose = "--level 20 --frames 10 --play \"tap car 0; tap car 1; tap car 2; tap car 3; tap car 4; tap car 5; wait 4";
 INSTANTIATE_TEST_SUITE_P(
     Screens, GameScreens,

@@ -225,6 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
                     });
                 },
                 "GameConfig.json: PricePowerUp: -5 gold is outside 0 to 1000000", Game | Sim | Levels},
+        Hostile{"ConfigNegativeHintPrice", "res/GameConfig.json",
+                [](const fs::path& f) {
+                    Asset(f, "GameConfig.json", [](std::string text) {
+                        return Replaced(text, "\"PriceHint\": ", "\"PriceHint\": -1, \"Was\": ");
+                    });
+                },
+                "GameConfig.json: PriceHint: -1 gold is outside 0 to 1000000", Game | Sim | Levels},
         Hostile{"ConfigNestedDeep", "res/GameConfig.json",
                 [](const fs::path& f) { Write(f, "{\"ComboColorDatas\": " + Nested(5000) + "}"); },
                 "GameConfig.json: malformed JSON: ComboColorDatas[0][0]", Game | Sim | Levels},

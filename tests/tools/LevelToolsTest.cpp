@@ -4,6 +4,8 @@
 #include "board/GameConfig.h"
 #include "board/LevelConfig.h"
 #include "support/HeadlessWorld.h"
+#include "engine/Resources.h"
+#include "tools/corvane-levels/Curve.h"
 #include "tools/corvane-levels/Difficulty.h"
 #include "tools/corvane-levels/LevelCheck.h"
 #include "tools/corvane-levels/LevelCsv.h"
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -936,6 +939,104 @@ TEST(Difficulty, RanksAnEasyAMediumAndAHardLevelAsAPlayerWould) {
     EXPECT_EQ(medium.ChainDepth, 3) << "three cars in a column";
     EXPECT_EQ(hard.SpareSlots, 0) << hard.Text();
     EXPECT_GT(hard.FirstTapDead, 0.0) << hard.Text();
+}
+
+// ---- the difficulty curve
+
+std::shared_ptr<LevelConfig> ShippedLevel(int number) {
+    std::vector<std::string> problems;
+    auto level =
+        LevelConfig::ReadFile(Engine::Resources::PathOf("LevelConfig/Level" + std::to_string(number)), problems);
+    if (!level) throw std::runtime_error("Level" + std::to_string(number) + ": " + Joined(problems));
+    return level;
+}
+
+// A shipped level judged at its own place and at others: a gentle level is off the curve where a
+// Hard one belongs and the other way round; a marker that disagrees with the score is a fault.
+TEST(Curve, HoldsEachLevelToItsBandAndItsMarkerToItsScore) {
+    struct Case {
+        int Shipped;  // the level whose content is judged
+        int At;       // as this level number
+        std::optional<LevelDifficulty> Marker;  // the marker it carries, if not its own
+        std::vector<std::string> Faults;        // the beginnings of the expected problems
+    };
+    const std::vector<Case> cases{
+        {1, 1, {}, {}},
+        {20, 20, {}, {}},
+        {70, 70, {}, {}},
+        {71, 71, {}, {}},
+        {70, 3, {}, {"difficulty score"}},                          // a Hard level among the first taps
+        {1, 70, {}, {"difficulty score"}},                          // a teaching level as the peak of a ten
+        {71, 72, LevelDifficulty::Hard, {"Difficulty: Hard, but"}},  // marked Hard, plays ordinary
+        {70, 70, LevelDifficulty::Medium, {"Difficulty: not Hard, but"}},
+    };
+    for (const Case& c : cases) {
+        const auto level = ShippedLevel(c.Shipped);
+        const DifficultyMeasure m = MeasureDifficulty(BoardModel::Build(*level, Layout()));
+        ASSERT_TRUE(m.Winnable) << c.Shipped;
+        const std::vector<std::string> problems = Curve::Problems(c.At, m, c.Marker.value_or(level->Difficulty));
+        SCOPED_TRACE("Level" + std::to_string(c.Shipped) + " as level " + std::to_string(c.At) + ": " + m.Text() +
+                     ": " + Joined(problems));
+        ASSERT_EQ(problems.size(), c.Faults.size());
+        for (std::size_t i = 0; i < c.Faults.size(); ++i) EXPECT_EQ(problems[i].rfind(c.Faults[i], 0), 0u);
+    }
+}
+
+TEST(Curve, PlansABreatherAfterEachHardLevelAndKeepsHardToThePeaks) {
+    for (int n = 61; n <= 200; ++n) {
+        const Curve::Band b = Curve::For(n);
+        EXPECT_EQ(b.Hard, n % 10 == 0) << n;
+        EXPECT_EQ(b.Hard, b.Low >= Curve::HardScore) << n;
+        EXPECT_EQ(!b.Hard, b.High < Curve::HardScore) << n;
+        if (n % 10 == 1) {
+            EXPECT_LT(b.Target, Curve::For(n + 1).Target) << n << " is a breather";
+            EXPECT_LT(b.Target, Curve::For(n - 1).Target - 2.0) << n << " after the Hard " << n - 1;
+        }
+    }
+    for (int n = 1; n <= 5; ++n) EXPECT_LE(Curve::For(n).High, 3.0) << "level " << n << " teaches the tap";
+}
+
+TEST(Curve, AnUnlearnableLevelIsRefusedFromLevelOneHundred) {
+    DifficultyMeasure m;
+    m.Winnable = true;
+    m.Score = 8.5;
+    m.GreedyLoss = 1.0;
+    m.FirstTapDead = 0.6;
+    const auto has = [](const std::vector<std::string>& problems) {
+        return std::any_of(problems.begin(), problems.end(),
+                           [](const std::string& p) { return p.find("every reader of the line loses") != std::string::npos; });
+    };
+    EXPECT_TRUE(has(Curve::Problems(100, m, LevelDifficulty::Hard)));
+    EXPECT_FALSE(has(Curve::Problems(60, m, LevelDifficulty::Hard)));
+    m.FirstTapDead = 0.5;
+    EXPECT_FALSE(has(Curve::Problems(100, m, LevelDifficulty::Hard))) << "half the first taps is the limit";
+}
+
+// validate and curve over a small set: a level moved off its place on the curve fails both.
+TEST_F(LevelTools, ValidateAndCurveFailALevelThatLeavesItsBand) {
+    LevelConfig first = *ShippedLevel(1);
+    const fs::path onCurve = WriteLevel("Level1.json", first);
+    LevelConfig hard = *ShippedLevel(70);
+    hard.Level = 2;  // the Hard level of a late ten as the second level of the game
+    const fs::path offCurve = WriteLevel("Level2.json", hard);
+
+    const CliRun validate = Run(CORVANE_LEVELS_PATH, {"validate", onCurve.string(), offCurve.string(), "--no-replay"});
+    EXPECT_EQ(validate.Exit, 1) << validate.Out;
+    EXPECT_NE(validate.Out.find("Level2.json: difficulty score "), std::string::npos) << validate.Out;
+    EXPECT_NE(validate.Out.find("is outside its band 0.0 to 3.0 (target 1.0)"), std::string::npos) << validate.Out;
+    EXPECT_NE(validate.Out.find("validated 2 levels: 1 problem"), std::string::npos) << validate.Out;
+    const CliRun alone = Run(CORVANE_LEVELS_PATH, {"validate", onCurve.string(), "--no-replay"});
+    EXPECT_EQ(alone.Exit, 0) << alone.Out;
+
+    const fs::path png = Dir() / "curve.png";
+    const CliRun curve = Run(CORVANE_LEVELS_PATH, {"curve", onCurve.string(), offCurve.string(), "--png", png.string()});
+    EXPECT_EQ(curve.Exit, 1) << curve.Out;
+    EXPECT_NE(curve.Out.find("  10 |"), std::string::npos) << curve.Out;
+    EXPECT_NE(curve.Out.find("!"), std::string::npos) << "the level off its band is marked\n" << curve.Out;
+    EXPECT_NE(curve.Out.find("Level2.json: difficulty score"), std::string::npos) << curve.Out;
+    const std::string picture = TestSupport::ReadAll(png);
+    ASSERT_GT(picture.size(), 8u) << curve.Out;
+    EXPECT_EQ(picture.substr(1, 3), "PNG");
 }
 
 }  // namespace

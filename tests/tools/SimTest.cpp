@@ -105,14 +105,15 @@ const LevelScript kWinningScripts[] = {
     {3, "tap car 0; tap car 1; tap car 0; tap car 2; tap car 3"},
     {4, "tap car 0; tap car 1; tap car 2; tap car 3"},
     {5, "tap car 0; tap car 1; tap car 2; tap car 3"},
-    {6, "tap car 0; tap car 1; wait 3; tap car 2; tap car 4; wait 3; tap car 3"},
+    {6, "tap car 4; tap car 2; wait 1.2; tap car 3; wait 1.2; tap car 1; wait 1.2; tap car 0"},
     {7, "tap car 0; tap car 2; tap car 1; tap car 0; tap car 3; tap car 4"},
-    {8, "tap car 4; tap car 0; tap car 1; tap car 2; wait 3; tap car 3; tap car 4; tap car 5; wait 3; tap car 6; tap car 7"},
+    {8, "tap car 4; wait 1.2; tap car 6; wait 1.2; tap car 5; tap car 3; wait 1.0; tap car 2; wait 1.0; tap car 7; wait 1.2; "
+        "tap car 1; tap car 0"},
     {9, "tap car 0; tap car 3; tap car 1; tap car 2"},
     {10, "tap car 0; tap car 2; tap car 1; tap car 0; tap car 3; tap car 4; tap car 5"},
     {11, "tap car 0; tap car 1; tap car 2; tap car 3; wait 3; tap car 4; tap car 5; tap car 6; tap car 7"},
-    {12, "tap car 0; tap car 1; tap car 2; tap car 3; wait 3; tap car 4; tap car 5; tap car 6; tap car 7; wait 3; tap car 8; "
-         "tap car 9"},
+    {12, "tap car 8; tap car 7; tap car 9; tap car 3; wait 1.2; tap car 6; tap car 2; wait 1.2; tap car 4; tap car 5; "
+         "wait 1.2; tap car 1; tap car 0"},
     // Tunnel levels: cars out of a tunnel are numbered after the level's cars, in the order they come out.
     {13, "wait 0.6; tap car 2; tap car 0; tap car 1; tap car 3; tap car 4"},
     {14, "tap car 2; tap car 1; tap car 0; tap car 3; wait 1; tap car 4; wait 1; tap car 5; wait 1; tap car 6"},

@@ -1,4 +1,5 @@
 #include "tools/corvane-levels/LevelGenerator.h"
+#include "tools/corvane-levels/Curve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -643,10 +644,18 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
                                            const BoardLayout& layout, std::string* error,
                                            const GenerateProgress& progress) {
     std::vector<GeneratedLevel> out;
-    const auto [lo, hi] = ScoreBand(options.Difficulty);
-    const double target = (lo + hi) / 2.0;
     const int d = std::clamp(options.Difficulty, 1, 10);
     for (int i = 0; i < options.Count; ++i) {
+        auto [lo, hi] = ScoreBand(options.Difficulty);
+        double target = (lo + hi) / 2.0;
+        if (options.OnCurve) {
+            // Near the curve's target, within its band.
+            const Curve::Band band = Curve::For(options.FirstNumber + i);
+            target = band.Target;
+            lo = std::max(band.Low, target - 0.5);
+            hi = std::min(band.High, target + 0.5);
+            if (lo > hi) lo = hi = band.Hard ? band.Low : band.High;
+        }
         Engine::Random rng(options.Seed * 0x9E3779B97F4A7C15ull +
                            static_cast<std::uint64_t>(i) * 0xBF58476D1CE4E5B9ull + 1);
         GenerateStats stats;
@@ -710,11 +719,15 @@ std::vector<GeneratedLevel> GenerateLevels(const GenerateOptions& options, const
             c.Distance = c.Measure.Score < lo   ? lo - c.Measure.Score
                          : c.Measure.Score > hi ? c.Measure.Score - hi
                                                 : 0.0;
+            if (options.OnCurve) {
+                if (Curve::Unfair(c.Measure)) c.Distance += 5.0;
+                level->Difficulty = Curve::MarkerFor(c.Measure.Score, level->Difficulty);
+            }
             candidates.push_back(std::move(c));
             if (candidates.back().Distance == 0.0) break;
         }
         // The nearest to the band first; of those in it, the nearest to its middle.
-        std::stable_sort(candidates.begin(), candidates.end(), [target](const Candidate& a, const Candidate& b) {
+        std::stable_sort(candidates.begin(), candidates.end(), [target = target](const Candidate& a, const Candidate& b) {
             if (a.Distance != b.Distance) return a.Distance < b.Distance;
             return std::abs(a.Measure.Score - target) < std::abs(b.Measure.Score - target);
         });

@@ -60,6 +60,11 @@ struct GenerateOptions {
     bool Replay = true;   // confirm each level by playing the solver's win in the game
     // The solver's budget for proving a candidate; a candidate it cannot prove within it is dropped.
     std::size_t ProofStates = 300'000;
+    // Aim at the level set's curve (Curve.h) for each level's number instead of the difficulty's
+    // band: the candidate nearest the target within the curve's band is taken, a level that plays as
+    // a riddle nobody learns from (Curve::Unfair) only when nothing else is found, and the Hard
+    // marker follows the score.
+    bool OnCurve = false;
 };
 
 struct GeneratedLevel {

@@ -10,13 +10,20 @@
 //            [--tunnels N] [--slots K] [--colours C] [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N]
 //            [--max-states N] [--background B] [--items ID,...]
 //       new levels for the board's lot, built backwards from their solution and proven, each with its
-//       difficulty measure (docs/LEVELS.md); --cars counts the cars of the lot and of its tunnels
+//       difficulty measure (docs/LEVELS.md); --cars counts the cars of the lot and of its tunnels;
+//       --on-curve aims at the set's curve for each level's number; --rewards-of takes the rewards,
+//       items and background of an existing level (a level made anew keeps what it gave)
+//   curve [FILE...] [--png FILE] [--jobs N]
+//       every level's difficulty score over its band on the set's curve, as a plot in the terminal
+//       (and a picture with --png); exit 1 when a level is off its band
 // Exit 0 when all went well, 1 when a level has a problem (or has no win), 2 on a wrong command line.
 #include "board/GameConfig.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Storage.h"
+#include "tools/corvane-levels/Curve.h"
+#include "tools/corvane-levels/CurvePlot.h"
 #include "tools/corvane-levels/LevelCheck.h"
 #include "tools/corvane-levels/LevelCsv.h"
 #include "tools/corvane-levels/LevelGenerator.h"
@@ -55,7 +62,8 @@ const char* kUsageText =
     "       corvane-levels generate --seed S --difficulty D [--count N] [--out DIR] [--number N]\n"
     "                               [--cars MIN[-MAX]] [--fill F] [--tunnels N] [--slots K] [--colours C]\n"
     "                               [--sizes 4,6,10 | 4:W,6:W,10:W] [--attempts N] [--max-states N]\n"
-    "                               [--background B] [--items ID,...]\n";
+    "                               [--background B] [--items ID,...] [--on-curve] [--rewards-of FILE]\n"
+    "       corvane-levels curve [FILE...] [--png FILE] [--jobs N]\n";
 
 struct Args {
     std::vector<std::string> Positional;
@@ -221,11 +229,15 @@ struct LevelOutcome {
     bool Solved = false;
     double Seconds = 0.0;
     std::size_t States = 0;
+    int Number = 0;      // the level's number
+    double Score = -1;   // its difficulty score; -1 when it was not measured
+    bool Hard = false;   // marked Hard
     std::vector<std::string> Lines;
 
     std::string Pack() const {
         std::string text = std::to_string(Problems) + " " + (Confirmed ? "1" : "0") + " " + (Solved ? "1" : "0") + " " +
-                           std::to_string(Seconds) + " " + std::to_string(States) + "\n";
+                           std::to_string(Seconds) + " " + std::to_string(States) + " " + std::to_string(Number) +
+                           " " + std::to_string(Score) + " " + (Hard ? "1" : "0") + "\n";
         for (const std::string& l : Lines) text += l + "\n";
         return text;
     }
@@ -235,8 +247,9 @@ struct LevelOutcome {
         std::string first;
         std::getline(in, first);
         std::istringstream figures(first);
-        int confirmed = 0, solved = 0;
-        figures >> o.Problems >> confirmed >> solved >> o.Seconds >> o.States;
+        int confirmed = 0, solved = 0, hard = 0;
+        figures >> o.Problems >> confirmed >> solved >> o.Seconds >> o.States >> o.Number >> o.Score >> hard;
+        o.Hard = hard != 0;
         o.Confirmed = confirmed != 0;
         o.Solved = solved != 0;
         for (std::string line; std::getline(in, line);) o.Lines.push_back(line);
@@ -266,8 +279,18 @@ LevelOutcome CheckOneFile(const std::string& file, const GameConfig& config, con
         o.States = check.Solution->Search.States;
         o.Confirmed = check.Solution->Verified();
     }
-    if (o.Problems == 0 && o.Solved)
-        o.Lines.push_back(name + ": difficulty " + MeasureDifficulty(BoardModel::Build(*level, layout)).Text());
+    if (o.Problems == 0 && o.Solved) {
+        const DifficultyMeasure measure = MeasureDifficulty(BoardModel::Build(*level, layout));
+        o.Lines.push_back(name + ": difficulty " + measure.Text());
+        o.Score = measure.Score;
+        // The level holds its place on the set's curve.
+        for (const std::string& p : Curve::Problems(level->Level, measure, level->Difficulty)) {
+            o.Lines.push_back(name + ": " + p);
+            ++o.Problems;
+        }
+    }
+    o.Number = level->Level;
+    o.Hard = level->Difficulty == LevelDifficulty::Hard;
     return o;
 }
 
@@ -375,6 +398,72 @@ int Validate(const std::vector<std::string>& words) {
     return problems == 0 ? kOk : kProblems;
 }
 
+// ------------------------------------------------------------------ curve
+
+int CurveCommand(const std::vector<std::string>& words) {
+    std::string error;
+    const auto args = ReadArgs(words, {}, error);
+    if (!args || !CheckKnown(*args, {"--png", "--jobs"}, error)) {
+        std::cerr << "corvane-levels curve: " << error << "\n" << kUsageText;
+        return kUsage;
+    }
+    int jobs = UsableCores();
+    if (const auto it = args->Values.find("--jobs"); it != args->Values.end()) {
+        const auto v = Integer(it->second);
+        if (!v || *v < 1 || *v > 256) {
+            std::cerr << "corvane-levels curve: --jobs: '" << it->second << "' is not a whole number from 1 to 256\n";
+            return kUsage;
+        }
+        jobs = static_cast<int>(*v);
+    }
+    const std::vector<std::string> files = args->Positional.empty() ? ShippedLevelFiles() : args->Positional;
+    const auto config = Config(error);
+    const BoardLayout* layout = BoardLayout::Shared(&error);
+    if (!config || !layout) {
+        std::cerr << "corvane-levels curve: " << error << "\n";
+        return kProblems;
+    }
+    LevelCheckOptions options;  // the solver proves each level; no replays: only the scores are wanted
+    options.Replay = false;
+    options.Limits = SolveLimits{3'000'000, 10.0};
+    std::vector<LevelOutcome> outcomes(files.size());
+    WorkerCallbacks callbacks;
+    callbacks.Work = [&](int i) {
+        return CheckOneFile(files[static_cast<std::size_t>(i)], *config, *layout, options).Pack();
+    };
+    callbacks.Started = [](int) {};
+    callbacks.Done = [&](int i, const std::string& packed) {
+        outcomes[static_cast<std::size_t>(i)] = LevelOutcome::Unpack(packed);
+    };
+    if (!RunInWorkers(static_cast<int>(files.size()), jobs, callbacks, &error)) {
+        std::cout << "corvane-levels curve: " << error << "\n";
+        return kProblems;
+    }
+    std::vector<CurvePoint> points;
+    int problems = 0;
+    for (const LevelOutcome& o : outcomes) {
+        problems += o.Problems;
+        if (o.Score >= 0.0) points.push_back({o.Number, o.Score, o.Hard});
+    }
+    std::cout << CurvePlotText(points);
+    // The levels' problems (off the curve, or worse), by name, under the plot; not their figures or notes.
+    for (const LevelOutcome& o : outcomes)
+        for (const std::string& line : o.Lines) {
+            const std::size_t figures = line.find(": difficulty score ");
+            const bool measure =
+                figures != std::string::npos && line.find(':', figures + 19) == line.find_first_of(" :", figures + 19);
+            if (!measure && line.find(": note: ") == std::string::npos) std::cout << line << "\n";
+        }
+    if (const auto it = args->Values.find("--png"); it != args->Values.end()) {
+        if (!WriteCurvePng(points, it->second, &error)) {
+            std::cout << "corvane-levels curve: --png: " << it->second << ": " << error << "\n";
+            return kProblems;
+        }
+        std::cout << "wrote " << it->second << "\n";
+    }
+    return problems == 0 ? kOk : kProblems;
+}
+
 // ------------------------------------------------------------------ solve
 
 int SolveOne(const std::vector<std::string>& words) {
@@ -426,11 +515,12 @@ int SolveOne(const std::vector<std::string>& words) {
 
 int Generate(const std::vector<std::string>& words) {
     std::string error;
-    const auto args = ReadArgs(words, {}, error);
+    const auto args = ReadArgs(words, {"--on-curve"}, error);
     if (!args ||
         !CheckKnown(*args,
                     {"--seed", "--difficulty", "--count", "--out", "--number", "--cars", "--tunnels", "--slots",
-                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background", "--items"},
+                     "--colours", "--sizes", "--attempts", "--fill", "--max-states", "--background", "--items",
+                     "--rewards-of"},
                     error) ||
         !args->Positional.empty()) {
         std::cerr << "corvane-levels generate: " << (error.empty() ? "unexpected " + args->Positional[0] : error)
@@ -534,6 +624,17 @@ int Generate(const std::vector<std::string>& words) {
         std::cerr << "corvane-levels generate: " << error << "\n" << kUsageText;
         return kUsage;
     }
+    options.OnCurve = std::find(args->Flags.begin(), args->Flags.end(), "--on-curve") != args->Flags.end();
+    std::shared_ptr<LevelConfig> rewardsOf;
+    if (const auto it = args->Values.find("--rewards-of"); it != args->Values.end()) {
+        rewardsOf = ReadLevelFile(it->second, error);
+        if (!rewardsOf) {
+            std::cerr << "corvane-levels generate: --rewards-of: " << error << "\n";
+            return kProblems;
+        }
+        options.ItemRewards = rewardsOf->ItemRewards;
+        options.Background = static_cast<int>(rewardsOf->BackgoundType);
+    }
     const auto config = Config(error);
     const BoardLayout* layout = BoardLayout::Shared(&error);
     if (!config || !layout) {
@@ -560,6 +661,10 @@ int Generate(const std::vector<std::string>& words) {
     bool written = true;
     // Each level is written as soon as it is proven.
     const GenerateProgress report = [&](int done, int count, const GeneratedLevel& g) {
+        if (rewardsOf) {
+            g.Level->GoldReward = rewardsOf->GoldReward;
+            g.Level->GoldRevive = rewardsOf->GoldRevive;
+        }
         const std::string name = nameOf(g.Level->Level);
         const std::size_t queued = [&] {
             std::size_t n = 0;
@@ -576,7 +681,12 @@ int Generate(const std::vector<std::string>& words) {
              << counted(static_cast<std::size_t>(g.Level->UnlockedParkingSlot), "slot", "slots") << ", "
              << counted(g.Level->CustomerOrder.size(), "passenger", "passengers") << "; "
              << g.Measure.Text()
-             << (g.Measure.Score >= lo && g.Measure.Score <= hi ? "" : " (outside the band asked for)") << "; "
+             << (options.OnCurve ? (Curve::Problems(g.Level->Level, g.Measure, g.Level->Difficulty).empty()
+                                        ? ""
+                                        : " (off the curve)")
+                 : g.Measure.Score >= lo && g.Measure.Score <= hi ? ""
+                                                                  : " (outside the band asked for)")
+             << "; "
              << g.Attempts << " attempts";
         progress.Print(line.str());
         progress.Print("  script: " + g.Script);
@@ -619,6 +729,8 @@ int main(int argc, char** argv) {
         code = SolveOne(rest);
     } else if (words[0] == "generate") {
         code = Generate(rest);
+    } else if (words[0] == "curve") {
+        code = CurveCommand(rest);
     } else {
         std::cerr << "corvane-levels: unknown command '" << words[0] << "'\n" << kUsageText;
     }

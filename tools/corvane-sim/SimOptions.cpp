@@ -62,12 +62,13 @@ std::string ReadVerb(const std::vector<std::string>& w, std::size_t from, SimAct
         return {};
     }
     if (word(0) == "continue" || word(0) == "retry" || word(0) == "sort" || word(0) == "shuffle" ||
-        word(0) == "helicopter") {
+        word(0) == "helicopter" || word(0) == "hint") {
         if (n != 1) return "'" + word(0) + "' takes nothing after it";
         action.Type = word(0) == "continue" ? SimAction::Kind::Continue
                       : word(0) == "retry"  ? SimAction::Kind::Retry
                       : word(0) == "sort"   ? SimAction::Kind::Sort
                       : word(0) == "shuffle" ? SimAction::Kind::Shuffle
+                      : word(0) == "hint"    ? SimAction::Kind::Hint
                                              : SimAction::Kind::Helicopter;
         return {};
     }
@@ -276,6 +277,8 @@ const char* SimUsage() {
            "  ACTION        as soon as the board has settled after the previous action\n"
            "  tap car I | tap slot K | press X Y | continue | retry | wait T\n"
            "  sort | shuffle | helicopter   perform the power-up (the stock is not consulted)\n"
+           "  hint          tap the car the hint names (free); the trace gets hint {car}, car null when no\n"
+           "                win is left\n"
            "  choose car I  tap car I while the helicopter waits for its choice (cars out of tunnels are\n"
            "                numbered after the level's cars, in the order they come out)\n"
            "--until SECONDS counts from the moment the board first became touchable; the default is 'end'.\n"

@@ -34,7 +34,7 @@
 #include <vector>
 
 struct SimAction {
-    enum class Kind { TapCar, TapSlot, Press, Continue, Retry, Wait, Sort, Shuffle, Helicopter, ChooseCar, Ui, Background, Foreground };
+    enum class Kind { TapCar, TapSlot, Press, Continue, Retry, Wait, Sort, Shuffle, Helicopter, Hint, ChooseCar, Ui, Background, Foreground };
     Kind Type = Kind::Wait;
     std::optional<double> At;  // seconds after the board first became touchable
     int Index = 0;             // car (tap, choose) or slot

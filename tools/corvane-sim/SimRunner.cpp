@@ -1,5 +1,7 @@
 #include "tools/corvane-sim/SimRunner.h"
 
+#include "app/Screens/PlayHint.h"
+#include "tools/solver/HintSearch.h"
 #include "app/Domain/GameModel.h"
 #include "engine/Settings.h"
 #include "app/GameManager.h"
@@ -316,6 +318,14 @@ int SimRunner::Run() {
                     case SimAction::Kind::Helicopter:
                         levelManager->PerformHelicopterFeature().Forget();
                         break;
+                    case SimAction::Kind::Hint: {
+                        // The hint's own search, here and now (free of charge); its car is tapped.
+                        CarController* car = Pemmel::GUI::PlayHint::SearchNow();
+                        const int index = car ? levelManager->IndexOfCar(car) : -1;
+                        trace.Write("hint", {{"car", index >= 0 ? nlohmann::ordered_json(index) : nlohmann::ordered_json()}});
+                        if (car && UITouchHandler::EnabledTouch && car->IsInteractable()) car->OnTouched();
+                        break;
+                    }
                     case SimAction::Kind::ChooseCar: {
                         const std::vector<CarController*> cars = levelManager->Cars();
                         if (a.Index >= static_cast<int>(cars.size())) {
@@ -355,6 +365,9 @@ int SimRunner::Run() {
                         if (now + 1e-9 < *a.At) return;
                     } else if (frame == lastActionFrame || !BoardQuery::Settled(*levelManager)) {
                         return;
+                    } else if (a.Type == SimAction::Kind::Hint && !HintSearch::CanSnapshot(*levelManager) &&
+                               !screen.Result) {
+                        return;  // the hint reads the board once every slot's car can still take passengers
                     } else if (const Morrow::MAX::MAXManager* shown = ads.Get();
                                shown && shown->Client() && shown->Client()->IsShowing()) {
                         return;  // an advert covers the board: the next tap comes once it has closed

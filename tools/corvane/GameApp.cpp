@@ -3,6 +3,8 @@
 #include "GameServices.h"
 
 #include "SimOptions.h"
+#include "app/Screens/PlayHint.h"
+#include "tools/solver/HintSearch.h"
 #include "app/Art/SpriteArt.h"
 #include "app/GameManager.h"
 #include "app/Shop/IAPManager.h"
@@ -138,10 +140,14 @@ public:
         } else if (a.Type != SimAction::Kind::Ui && !appState && !BoardQuery::Settled(*lm)) {
             // A ui action runs right after the one before it, whatever the board is doing.
             return;
+        } else if (!a.At && a.Type == SimAction::Kind::Hint && !HintSearch::CanSnapshot(*lm)) {
+            return;  // the hint reads the board once every slot's car can still take passengers
         }
         Run(a, *lm, queue, now);
     }
 
+    // Told the car of each hint action (-1: no win left, or none could be read).
+    std::function<void(int)> OnHint;
     // Told each action as it runs (the trace's action events).
     std::function<void(const SimAction&)> OnAction;
 
@@ -193,6 +199,13 @@ private:
             case SimAction::Kind::Sort: lm.PerformSortFeature().Forget(); break;
             case SimAction::Kind::Shuffle: lm.PerformShuffleFeature().Forget(); break;
             case SimAction::Kind::Helicopter: lm.PerformHelicopterFeature().Forget(); break;
+            case SimAction::Kind::Hint: {
+                // The hint's search on the board as it stands; the car it names is tapped on screen.
+                CarController* car = Pemmel::GUI::PlayHint::SearchNow();
+                if (OnHint) OnHint(car ? lm.IndexOfCar(car) : -1);
+                if (car && camera) Press(screenOf(car->GetTransform().Position() + Engine::Vector3{0.f, 0.8f, 0.f}), queue);
+                break;
+            }
             case SimAction::Kind::Background:
             case SimAction::Kind::Foreground:
                 if (Engine::World* w = Engine::World::CurrentOrNull())
@@ -633,6 +646,10 @@ int RunGame(const GameOptions& o) {
         std::optional<ScriptedPlayer> player;
         if (script) player.emplace(*script, ui);
         if (player && traceFile) player->OnAction = [&trace](const SimAction& a) { trace.Write("action", {{"text", a.Text}}); };
+        if (player && traceFile)
+            player->OnHint = [&trace](const int car) {
+                trace.Write("hint", {{"car", car >= 0 ? nlohmann::ordered_json(car) : nlohmann::ordered_json()}});
+            };
 
         std::vector<double> updateMs, renderMs, totalMs, drawCalls;
         std::optional<std::size_t> interactiveFrame;  // the first frame counted once the board takes taps

@@ -123,12 +123,49 @@ DriveResult Drive(const std::vector<BoardLayout::Box>& shape, const Engine::Vect
 }  // namespace
 
 BoardModel BoardModel::Build(const LevelConfig& level, const BoardLayout& layout) {
-    BoardModel model;
     if (level.CarDatas.size() > static_cast<std::size_t>(kMaxLotCars))
         throw std::runtime_error("CarDatas: more than " + std::to_string(kMaxLotCars) + " cars");
     if (level.TunnelDatas.size() > static_cast<std::size_t>(kMaxTunnels))
         throw std::runtime_error("TunnelDatas: more than " + std::to_string(kMaxTunnels) + " tunnels");
-    if (!level.TunnelDatas.empty() && !layout.Tunnel)
+    Placement placement;
+    for (std::size_t i = 0; i < level.CarDatas.size(); ++i) {
+        const CarData& data = level.CarDatas[i];
+        Placement::LotCar car;
+        car.Type = data.CarType;
+        car.Color = data.ColorType;
+        try {
+            car.Position = StringUtil::GetPosition(data.Position);
+            car.Rotation = StringUtil::GetRotation(data.Rotation);
+        } catch (const StringUtil::FormatError& e) {
+            throw std::runtime_error("CarDatas[" + std::to_string(i) + "]: " + e.what());
+        }
+        placement.Cars.push_back(car);
+    }
+    for (std::size_t t = 0; t < level.TunnelDatas.size(); ++t) {
+        const TunnelData& data = level.TunnelDatas[t];
+        Placement::TunnelAt tunnel;
+        try {
+            tunnel.Position = StringUtil::GetPosition(data.Position);
+            tunnel.Rotation = StringUtil::GetRotation(data.Rotation);
+        } catch (const StringUtil::FormatError& e) {
+            throw std::runtime_error("TunnelDatas[" + std::to_string(t) + "]: " + e.what());
+        }
+        tunnel.Queue = data.TunnelCars;
+        placement.Tunnels.push_back(std::move(tunnel));
+    }
+    for (const std::int32_t entry : level.CustomerOrder)
+        placement.Line.push_back(ColorMappingCustomerOderIndex::GetColorType(entry));
+    placement.OpenSlots = level.UnlockedParkingSlot;
+    return Build(placement, layout);
+}
+
+BoardModel BoardModel::Build(const Placement& level, const BoardLayout& layout) {
+    BoardModel model;
+    if (level.Cars.size() > static_cast<std::size_t>(kMaxLotCars))
+        throw std::runtime_error("CarDatas: more than " + std::to_string(kMaxLotCars) + " cars");
+    if (level.Tunnels.size() > static_cast<std::size_t>(kMaxTunnels))
+        throw std::runtime_error("TunnelDatas: more than " + std::to_string(kMaxTunnels) + " tunnels");
+    if (!level.Tunnels.empty() && !layout.Tunnel)
         throw std::runtime_error("TunnelDatas: the game has no tunnel template");
 
     auto shapeOf = [&layout](CarType type, const std::string& field) -> const BoardLayout::CarShape& {
@@ -139,49 +176,41 @@ BoardModel BoardModel::Build(const LevelConfig& level, const BoardLayout& layout
         return shape;
     };
 
-    for (std::size_t i = 0; i < level.CarDatas.size(); ++i) {
-        const CarData& data = level.CarDatas[i];
+    for (std::size_t i = 0; i < level.Cars.size(); ++i) {
+        const Placement::LotCar& data = level.Cars[i];
         const std::string field = "CarDatas[" + std::to_string(i) + "]";
-        const BoardLayout::CarShape& shape = shapeOf(data.CarType, field);
+        const BoardLayout::CarShape& shape = shapeOf(data.Type, field);
         Car car;
-        car.Type = data.CarType;
-        car.Color = data.ColorType;
-        car.Seats = SeatCount(data.CarType);
+        car.Type = data.Type;
+        car.Color = data.Color;
+        car.Seats = SeatCount(data.Type);
         car.LotIndex = static_cast<int>(i);
-        try {
-            car.Position = StringUtil::GetPosition(data.Position);
-            car.Rotation = StringUtil::GetRotation(data.Rotation);
-        } catch (const StringUtil::FormatError& e) {
-            throw std::runtime_error(field + ": " + e.what());
-        }
+        car.Position = data.Position;
+        car.Rotation = data.Rotation;
         car.Boxes = Place(shape.Boxes, car.Position, car.Rotation);
         model.Cars.push_back(std::move(car));
     }
     model.LotCarCount = static_cast<int>(model.Cars.size());
 
     int tunnelCars = 0;
-    for (std::size_t t = 0; t < level.TunnelDatas.size(); ++t) {
-        const TunnelData& data = level.TunnelDatas[t];
+    for (std::size_t t = 0; t < level.Tunnels.size(); ++t) {
+        const Placement::TunnelAt& data = level.Tunnels[t];
         const std::string field = "TunnelDatas[" + std::to_string(t) + "]";
         const BoardLayout::TunnelShape& shape = *layout.Tunnel;
         Tunnel tunnel;
-        try {
-            tunnel.Position = StringUtil::GetPosition(data.Position);
-            tunnel.Rotation = StringUtil::GetRotation(data.Rotation);
-        } catch (const StringUtil::FormatError& e) {
-            throw std::runtime_error(field + ": " + e.what());
-        }
+        tunnel.Position = data.Position;
+        tunnel.Rotation = data.Rotation;
         tunnel.Boxes = Place(shape.Boxes, tunnel.Position, tunnel.Rotation);
         tunnel.Mouth = tunnel.Position + tunnel.Rotation * (Engine::Vec3::One * shape.MouthPosition);
         tunnel.MouthRotation = tunnel.Rotation * shape.MouthRotation;
         const Engine::Vector3 tunnelForward = tunnel.Rotation * Engine::Vec3::Forward;
         const Engine::Vector3 mouthForward = tunnel.MouthRotation * Engine::Vec3::Forward;
         const Engine::Vector3 m = tunnel.Mouth;
-        tunnelCars += static_cast<int>(data.TunnelCars.size());
+        tunnelCars += static_cast<int>(data.Queue.size());
         if (tunnelCars > kMaxTunnelCars)
             throw std::runtime_error("TunnelDatas: more than " + std::to_string(kMaxTunnelCars) + " cars in tunnels");
-        for (std::size_t j = 0; j < data.TunnelCars.size(); ++j) {
-            const TunnelData::TunnelCar& queued = data.TunnelCars[j];
+        for (std::size_t j = 0; j < data.Queue.size(); ++j) {
+            const TunnelData::TunnelCar& queued = data.Queue[j];
             const BoardLayout::CarShape& carShape =
                 shapeOf(queued.CarType, field + ".TunnelCars[" + std::to_string(j) + "]");
             const Engine::Vector3 size = carShape.Size;
@@ -266,9 +295,8 @@ BoardModel BoardModel::Build(const LevelConfig& level, const BoardLayout& layout
         }
     }
 
-    for (const std::int32_t entry : level.CustomerOrder)
-        model.Line.push_back(ColorMappingCustomerOderIndex::GetColorType(entry));
-    model.OpenSlots = std::clamp(level.UnlockedParkingSlot, 0, layout.SlotCount);
+    model.Line = level.Line;
+    model.OpenSlots = std::clamp(level.OpenSlots, 0, layout.SlotCount);
     if (model.OpenSlots > kMaxOpenSlots)
         throw std::runtime_error("UnlockedParkingSlot: more than " + std::to_string(kMaxOpenSlots) + " open slots");
     return model;

@@ -81,6 +81,31 @@ public:
     std::vector<ColorType> Line;  // the passenger line from its head
     int OpenSlots = 0;
 
+    // A board laid out in world terms: the cars standing in the lot, the tunnels with the cars still
+    // queued in them, the line from its head (colours as the cars show them), the open slots.
+    struct Placement {
+        struct LotCar {
+            CarType Type = CarType::Slot4;
+            ColorType Color = ColorType::Red;
+            Engine::Vector3 Position{0.f};
+            Engine::Quaternion Rotation{1.f, 0.f, 0.f, 0.f};
+            bool operator==(const LotCar&) const = default;
+        };
+        struct TunnelAt {
+            Engine::Vector3 Position{0.f};
+            Engine::Quaternion Rotation{1.f, 0.f, 0.f, 0.f};
+            std::vector<TunnelData::TunnelCar> Queue;  // first out first
+            bool operator==(const TunnelAt&) const = default;
+        };
+        std::vector<LotCar> Cars;
+        std::vector<TunnelAt> Tunnels;
+        std::vector<ColorType> Line;
+        int OpenSlots = 0;
+        bool operator==(const Placement&) const = default;
+    };
+    // The model of a placed board (a board in play, taken as it stands). Throws as Build does.
+    static BoardModel Build(const Placement& placement, const BoardLayout& layout);
+
     // Builds the model of a level that LevelConfig::Validate accepts. Throws std::runtime_error when
     // the level is beyond the model's size limits, uses a car size the game has no template for, has
     // tunnels while the game has no tunnel template, or (for an unvalidated level) text that is not
