@@ -528,6 +528,7 @@ TEST_P(NothingToChangeTest, APowerUpThatWouldChangeNothingIsNotPaidFor) {
         case PowerupType::Sort: Model().AddSort(1.f); break;
         case PowerupType::Shuffle: Model().AddShuffle(1.f); break;
         case PowerupType::Helicopter: Model().AddHelicopter(1.f); break;
+        case PowerupType::Hint: Model().AddHint(1.f); break;
     }
     Play()->OnPowerupButtonClick(type);
     hw.Seconds(1.0);

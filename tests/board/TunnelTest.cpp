@@ -162,6 +162,7 @@ struct HiddenBoardHost final : BoardHost {
     bool IsVibrateOn() const override { return false; }
     int HelicopterStock() const override { return 0; }
     void SpendHelicopter() override {}
+    void StockHelicopter() override {}
     bool BoardInSight() const override { return InSight; }
     bool IsRewardedReady() const override { return false; }
     void ShowRewardedVideo(std::function<void()>, std::function<void()>, std::function<void()> onNotReady) override {
