@@ -55,8 +55,8 @@ class AdvertScreenshot : public ::testing::TestWithParam<const char*> {};
 TEST_P(AdvertScreenshot, RewardedVideoCoversTheWindowWithItsCardAndCloseButton) {
     Shot shot;
     std::string log;
-    // Level 6 keeps its third slot locked; tapping it asks for a rewarded video.
-    if (!RunGame(std::string("--level 6 --frames 150 --play \"tap slot 2\" --size ") + GetParam(), shot, log))
+    // Level 6 opens three slots and keeps the fourth locked; tapping it asks for a rewarded video.
+    if (!RunGame(std::string("--level 6 --frames 150 --play \"tap slot 3\" --size ") + GetParam(), shot, log))
         GTEST_SKIP() << "no GL context";
     EXPECT_TRUE(Near(shot.At(0.5f, 0.45f), {252, 246, 225})) << "the card";              // cream card in the middle
     EXPECT_TRUE(Near(shot.At(0.05f, 0.95f), {18, 20, 41})) << "the backdrop";           // nothing of the board shows

@@ -283,9 +283,12 @@ TEST_F(GameScreenshot, LevelOneShowsAPointingHandUntilTheFirstTap) {
     nlohmann::json probeBefore, probeAfter;
     if (!Run("--level 1 --frames 60", before, &probeBefore)) GTEST_SKIP() << "no GL context";
     ASSERT_TRUE(Run("--level 1 --frames 60 --play \"tap car 0\"", after, &probeAfter));
-    // The hand is skin-coloured; nothing else on the board is.
+    // The hand is skin-coloured; nothing else above the power-up buttons is (the Hint button wears a
+    // hand of its own, so the band is left out).
     const auto skin = [](const Engine::Vector3& p) { return p.x > 0.9f && p.y > 0.72f && p.y < 0.92f && p.z > 0.55f && p.z < 0.8f; };
-    const Box whole{0.f, 0.f, static_cast<float>(before.Width), static_cast<float>(before.Height)};
+    const Box hint = Box::Of(probeBefore["ui"]["Hint"]);
+    ASSERT_TRUE(hint.Valid()) << probeBefore["ui"].dump();
+    const Box whole{0.f, hint.Top(), static_cast<float>(before.Width), static_cast<float>(before.Height) - hint.Top()};
     const float shown = Share(before, whole, skin);
     EXPECT_GT(shown, 0.001f) << "the hand shows before the first tap";
     EXPECT_LT(Share(after, whole, skin), shown * 0.4f) << "and is gone after it";
