@@ -393,8 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
             ScreenCase{"play", "--level 1 --frames 60", PowerupButtons, false},
             ScreenCase{"board 0", std::string(Lose) + "\"",
                        {{"PlayOn", 220.f, 730.f, Hue::Green}, {"FreeRevive", 860.f, 530.f, Hue::Blue}}},
-            // Level 6 puts an item at stake: its Close leads to board 1. Level 20 has none: to board 2.
-            ScreenCase{"board 1", "--level 6 --frames 10 --play \"tap car 1; tap car 2; tap car 3; wait 4; ui Close\"",
+            // Level 40 puts an item at stake: its Close leads to board 1. Level 20 has none: to board 2.
+            ScreenCase{"board 1", "--level 40 --frames 10 --play \"tap car 0; tap car 2; tap car 1; tap car 5; wait 4; ui Close\"",
                        {{"PlayOn", 220.f, 730.f, Hue::Green}, {"FreeRevive", 860.f, 530.f, Hue::Blue}}},
             ScreenCase{"board 2", std::string(Lose) + "; ui Close\"",
                        {{"PlayOn", 220.f, 730.f, Hue::Green}, {"FreeRevive", 860.f, 530.f, Hue::Blue}}},
