@@ -191,6 +191,13 @@ void ServiceSession::SignIn(bool renewed) {
     Raw(std::move(request), [this, install, renewed, generation = _generation](const HttpResult& r) {
         if (generation != _generation) return;
         _signingIn = false;
+        if (r.Status == 409 && !renewed && install != CurrentInstall()) {
+            // Refused for an id that is no longer this install's (a request of start-up signed in
+            // before the analytics queue named the install): sign in as the install now named,
+            // whose token this session may hold. Only the id that was refused is ever replaced.
+            SignIn(false);
+            return;
+        }
         if (r.Status == 409 && !renewed) {
             // The install id is bound to an install whose token this one does not hold (the token
             // was lost): a new id, as a reinstall makes; nothing is taken over.
