@@ -81,6 +81,9 @@ void IAPManager::OnInitialized() {
     OnPurchaseModuleInitted.Invoke();
     Engine::Log::Info("[IAPManager]: Module is initialized!");
     if (IAPStoreListener* listener = storeListener.Get()) {
+        // Start-up opens the analytics queue and the player model beside the store, so what a
+        // killed run held may only be readable now; settling twice changes nothing.
+        listener->SettleHeldReports();
         for (const IAPItem& item : listener->items) {
             if (!item.product) continue;
             const auto& p = *item.product;

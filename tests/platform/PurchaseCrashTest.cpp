@@ -44,7 +44,8 @@ TEST_P(PurchaseCrashTest, RestartHoldsTheRewardsOnceAndTheStoreTheTransactionCon
     const Ran crashed = Game(std::string("CORVANE_CRASH_AT=") + GetParam(), data, "ui Shop; ui Buy_Small_Coins_Pack; ui Buy; wait 3");
     EXPECT_EQ(crashed.Exit, 70) << "ended at the fault point\n" << crashed.Log;
 
-    const Ran restarted = Game("", data, "wait 3");
+    // Time for the held purchase reports to reach the backend after a launch advert.
+    const Ran restarted = Game("", data, "wait 6");
     ASSERT_EQ(restarted.Exit, 0) << restarted.Log;
     const nlohmann::json save = Save(data);
     EXPECT_EQ(save["Gold"]["Value"].get<double>(), gold0 + 500.0);
